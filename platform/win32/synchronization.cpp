@@ -1,0 +1,311 @@
+// Mutexes, semaphores, events and threads: the objects that WaitForSingleObject waits for.
+#include "internal.h"
+
+#include <pthread.h>
+
+#include <condition_variable>
+#include <csignal>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace win32 {
+namespace {
+
+class Waitable {
+public:
+    virtual ~Waitable() = default;
+
+    bool wait(DWORD timeout)
+    {
+        std::unique_lock lock(m_lock);
+        const auto acquired = [this] { return tryAcquire(); };
+        if (timeout == INFINITE) {
+            m_changed.wait(lock, acquired);
+            return true;
+        }
+        const auto start = fakeTime();
+        if (!start) {
+            return m_changed.wait_for(lock, std::chrono::milliseconds(timeout), acquired);
+        }
+        while (!acquired()) {
+            if (isPauseOver(*start + timeout)) {
+                return false;
+            }
+            m_changed.wait_for(lock, std::chrono::microseconds(200));
+        }
+        abandonPause();
+        return true;
+    }
+
+protected:
+    /// Runs `change` under the object's lock and wakes the waiters.
+    template <class Change>
+    BOOL update(Change change)
+    {
+        const std::lock_guard lock(m_lock);
+        m_changed.notify_all();
+        return change();
+    }
+
+private:
+    /// Takes the object if it is signalled. Runs under its lock.
+    virtual bool tryAcquire() = 0;
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+};
+
+class Mutex final : public Waitable {
+public:
+    explicit Mutex(bool owned) : m_depth(owned ? 1 : 0) {}
+
+    BOOL release()
+    {
+        return update([this] {
+            if (m_depth == 0 || m_owner != std::this_thread::get_id()) {
+                return failWith(ERROR_NOT_OWNER);
+            }
+            --m_depth;
+            return TRUE;
+        });
+    }
+
+private:
+    bool tryAcquire() override
+    {
+        if (m_depth > 0 && m_owner != std::this_thread::get_id()) {
+            return false;
+        }
+        m_owner = std::this_thread::get_id();
+        ++m_depth;
+        return true;
+    }
+
+    std::thread::id m_owner = std::this_thread::get_id();
+    unsigned m_depth;
+};
+
+class Semaphore final : public Waitable {
+public:
+    Semaphore(LONG count, LONG maximum) : m_count(count), m_maximum(maximum) {}
+
+    BOOL release(LONG amount, LPLONG previous)
+    {
+        return update([&] {
+            if (amount > m_maximum - m_count) {
+                return failWith(ERROR_TOO_MANY_POSTS);
+            }
+            if (previous != nullptr) {
+                *previous = m_count;
+            }
+            m_count += amount;
+            return TRUE;
+        });
+    }
+
+private:
+    bool tryAcquire() override
+    {
+        if (m_count == 0) {
+            return false;
+        }
+        --m_count;
+        return true;
+    }
+
+    LONG m_count;
+    LONG m_maximum;
+};
+
+class Event final : public Waitable {
+public:
+    Event(bool manualReset, bool set) : m_manualReset(manualReset), m_set(set) {}
+
+    BOOL set()
+    {
+        return update([this] {
+            m_set = true;
+            return TRUE;
+        });
+    }
+
+private:
+    bool tryAcquire() override { return std::exchange(m_set, m_set && m_manualReset); }
+
+    bool m_manualReset;
+    bool m_set;
+};
+
+class Thread final : public Waitable {
+public:
+    ~Thread() override
+    {
+        if (m_thread.joinable()) {
+            m_thread.detach();
+        }
+    }
+
+    /// The thread keeps its object alive, since its handle may be closed while it runs.
+    static void start(const std::shared_ptr<Thread>& self, LPTHREAD_START_ROUTINE routine, LPVOID parameter)
+    {
+        self->m_thread = startThread([self, routine, parameter] {
+            routine(parameter);
+            self->update([&self] {
+                self->m_ended = true;
+                return TRUE;
+            });
+        });
+    }
+
+private:
+    bool tryAcquire() override
+    {
+        // Whoever saw the thread end may unload the library that holds its code, so it must be gone entirely.
+        if (m_ended && m_thread.joinable()) {
+            m_thread.join();
+        }
+        return m_ended;
+    }
+
+    std::thread m_thread;
+    bool m_ended = false;
+};
+
+/// What a HANDLE points to.
+using Reference = std::shared_ptr<Waitable>;
+
+template <class Make>
+HANDLE create(Call call, Make make)
+{
+    if (isToFail(call)) {
+        return nullptr;
+    }
+    try {
+        auto reference = std::make_unique<Reference>();
+        *reference = make();
+        ++g_openHandles;
+        return reference.release();
+    } catch (const std::exception&) {
+        return failWith<HANDLE>(ERROR_NOT_ENOUGH_MEMORY);
+    }
+}
+
+/// Null, with the last error set, unless the handle is one of that kind.
+template <class Object>
+Object* objectOf(HANDLE handle)
+{
+    auto* object = handle != nullptr ? dynamic_cast<Object*>(static_cast<Reference*>(handle)->get()) : nullptr;
+    return object != nullptr ? object : failWith<Object*>(ERROR_INVALID_HANDLE);
+}
+
+class AllSignalsBlocked {
+public:
+    AllSignalsBlocked()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        // Blocking a fault would not hold it back, only keep it from the process's crash handler.
+        for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+            sigdelset(&all, fault);
+        }
+        pthread_sigmask(SIG_SETMASK, &all, &m_previous);
+    }
+    AllSignalsBlocked(const AllSignalsBlocked&) = delete;
+    AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
+    ~AllSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+
+private:
+    sigset_t m_previous{};
+};
+
+} // namespace
+
+std::thread startThread(std::function<void()> body)
+{
+    const AllSignalsBlocked inherited;
+    return std::thread(std::move(body));
+}
+
+} // namespace win32
+
+using namespace win32;
+
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR)
+{
+    return create(Call::createMutex, [&] { return std::make_shared<Mutex>(initialOwner != FALSE); });
+}
+
+BOOL ReleaseMutex(HANDLE mutex)
+{
+    auto* object = objectOf<Mutex>(mutex);
+    return object == nullptr || isToFail(Call::releaseMutex) ? FALSE : object->release();
+}
+
+HANDLE CreateSemaphoreA(LPSECURITY_ATTRIBUTES, LONG initialCount, LONG maximumCount, LPCSTR)
+{
+    if (maximumCount <= 0 || initialCount < 0 || initialCount > maximumCount) {
+        return failWith<HANDLE>(ERROR_INVALID_PARAMETER);
+    }
+    return create(Call::createSemaphore, [&] { return std::make_shared<Semaphore>(initialCount, maximumCount); });
+}
+
+BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LPLONG previousCount)
+{
+    if (releaseCount <= 0) {
+        return failWith(ERROR_INVALID_PARAMETER);
+    }
+    auto* object = objectOf<Semaphore>(semaphore);
+    return object == nullptr ? FALSE : object->release(releaseCount, previousCount);
+}
+
+HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR)
+{
+    return create(Call::createEvent,
+                  [&] { return std::make_shared<Event>(manualReset != FALSE, initialState != FALSE); });
+}
+
+BOOL SetEvent(HANDLE event)
+{
+    auto* object = objectOf<Event>(event);
+    return object == nullptr ? FALSE : object->set();
+}
+
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUTINE start, LPVOID parameter,
+                    DWORD flags, LPDWORD threadId)
+{
+    if (stackSize != 0 || flags != 0 || threadId != nullptr) {
+        return failWith<HANDLE>(ERROR_NOT_SUPPORTED);
+    }
+    return create(Call::createThread, [&] {
+        auto thread = std::make_shared<Thread>();
+        Thread::start(thread, start, parameter);
+        return thread;
+    });
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
+{
+    auto* object = objectOf<Waitable>(handle);
+    if (object == nullptr || isToFail(Call::waitForSingleObject)) {
+        return WAIT_FAILED;
+    }
+    return object->wait(milliseconds) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
+BOOL CloseHandle(HANDLE handle)
+{
+    if (handle == nullptr) {
+        return failWith(ERROR_INVALID_HANDLE);
+    }
+    delete static_cast<Reference*>(handle);
+    --g_openHandles;
+    return TRUE;
+}
+
+DWORD GetTickCount()
+{
+    using namespace std::chrono;
+    const auto real = duration_cast<milliseconds>(steady_clock::now().time_since_epoch());
+    return static_cast<DWORD>(fakeTime().value_or(real.count()));
+}

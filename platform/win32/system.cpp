@@ -1,0 +1,172 @@
+// Error texts, the computer's name and address, and the version of Windows.
+#include "internal.h"
+
+#include <winsock2.h>
+
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace win32 {
+namespace {
+
+thread_local DWORD t_lastError = 0;
+
+struct ErrorText {
+    DWORD error;
+    const char* text;
+};
+
+constexpr ErrorText errorTexts[] = {
+    {ERROR_INVALID_HANDLE, "The handle is invalid."},
+    {ERROR_NOT_ENOUGH_MEMORY, "There is not enough memory."},
+    {ERROR_GEN_FAILURE, "The call failed."},
+    {ERROR_NOT_SUPPORTED, "The request is not supported."},
+    {ERROR_INVALID_PARAMETER, "A parameter is incorrect."},
+    {ERROR_BUFFER_OVERFLOW, "The buffer is too small."},
+    {ERROR_MOD_NOT_FOUND, "There is no such module."},
+    {ERROR_PROC_NOT_FOUND, "There is no such procedure."},
+    {ERROR_NOT_OWNER, "The caller does not own the mutex."},
+    {ERROR_TOO_MANY_POSTS, "The semaphore was released too often."},
+};
+
+char g_kernel32; // only its address counts
+
+BOOL IsWow64Process(HANDLE, PBOOL wow64)
+{
+    const auto version = fakeWindowsVersion();
+    *wow64 = version && version->wow64 ? TRUE : FALSE;
+    return TRUE;
+}
+
+/// An answer of gethostbyname, with all that it points to.
+struct Resolution {
+    hostent entry;
+    std::array<char*, 2> addresses;
+    std::array<char, 16> address;
+
+    hostent* of(const void* bytes, std::size_t length)
+    {
+        std::memcpy(address.data(), bytes, length);
+        addresses = {address.data(), nullptr};
+        entry = {.h_addrtype = AF_INET, .h_length = static_cast<int>(length), .h_addr_list = addresses.data()};
+        return &entry;
+    }
+};
+
+} // namespace
+
+void setLastError(DWORD error)
+{
+    t_lastError = error;
+}
+
+} // namespace win32
+
+using namespace win32;
+
+DWORD GetLastError()
+{
+    return t_lastError;
+}
+
+DWORD FormatMessageA(DWORD flags, LPCVOID, DWORD messageId, DWORD, LPSTR buffer, DWORD, void*)
+{
+    constexpr DWORD required = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM;
+    const auto* known = std::ranges::find(errorTexts, messageId, &ErrorText::error);
+    if ((flags & required) != required || known == std::end(errorTexts)) {
+        return failWith<DWORD>(ERROR_NOT_SUPPORTED);
+    }
+    char* copy = strdup(known->text);
+    if (copy == nullptr) {
+        return failWith<DWORD>(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    // With FORMAT_MESSAGE_ALLOCATE_BUFFER, `buffer` is really the address of a pointer.
+    *reinterpret_cast<char**>(buffer) = copy;
+    return static_cast<DWORD>(std::strlen(copy));
+}
+
+HLOCAL LocalFree(HLOCAL memory)
+{
+    std::free(memory);
+    return nullptr;
+}
+
+BOOL GetComputerNameA(LPSTR buffer, LPDWORD size)
+{
+    if (isToFail(Call::getComputerName)) {
+        return FALSE;
+    }
+    decltype(Computer::name) name{};
+    if (const auto computer = fakeComputer()) {
+        name = computer->name;
+    } else if (gethostname(name.data(), name.size() - 1) != 0) {
+        return failWith(ERROR_GEN_FAILURE);
+    }
+    const auto length = static_cast<DWORD>(std::strlen(name.data()));
+    if (length >= *size) {
+        *size = length + 1;
+        return failWith(ERROR_BUFFER_OVERFLOW);
+    }
+    std::memcpy(buffer, name.data(), length + 1);
+    *size = length;
+    return TRUE;
+}
+
+hostent* win32_gethostbyname(const char* name)
+{
+    thread_local Resolution answer;
+    if (const auto computer = fakeComputer()) {
+        const bool resolves = computer->addressLength > 0 && std::string_view(name) == computer->name.data();
+        return resolves ? answer.of(computer->address.data(), computer->addressLength) : nullptr;
+    }
+
+    const addrinfo hints{.ai_family = AF_INET, .ai_socktype = SOCK_STREAM};
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &found) != 0) {
+        return nullptr;
+    }
+    const in_addr address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+    freeaddrinfo(found);
+    return answer.of(&address, sizeof address);
+}
+
+/// Fails unless a test says otherwise: this host has no Windows version to tell.
+BOOL GetVersionExA(LPOSVERSIONINFOA version)
+{
+    static_assert(sizeof(OSVERSIONINFOA) == 148 && sizeof(OSVERSIONINFOEXA) == 156);
+    const auto fake = fakeWindowsVersion();
+    if (!fake || isToFail(Call::getVersionEx)) {
+        return failWith(ERROR_NOT_SUPPORTED);
+    }
+    const DWORD size = version->dwOSVersionInfoSize;
+    if (size != sizeof(OSVERSIONINFOA) && size != sizeof(OSVERSIONINFOEXA)) {
+        return failWith(ERROR_INVALID_PARAMETER);
+    }
+    *version = {.dwOSVersionInfoSize = size, .dwMajorVersion = fake->majorVersion, .dwPlatformId = fake->platformId};
+    return TRUE;
+}
+
+HMODULE GetModuleHandleA(LPCSTR name)
+{
+    const bool known = name != nullptr && std::string_view(name) == "kernel32";
+    return known ? &g_kernel32 : failWith<HMODULE>(ERROR_MOD_NOT_FOUND);
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR name)
+{
+    if (module != &g_kernel32 || std::string_view(name) != "IsWow64Process") {
+        return failWith<FARPROC>(ERROR_PROC_NOT_FOUND);
+    }
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(IsWow64Process));
+}
+
+HANDLE GetCurrentProcess()
+{
+    static char process; // only its address counts
+    return &process;
+}
