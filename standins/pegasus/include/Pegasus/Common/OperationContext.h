@@ -1,0 +1,9 @@
+#pragma once
+
+#include <Pegasus/Common/Config.h>
+
+namespace Pegasus {
+
+class STANDIN_API OperationContext {};
+
+} // namespace Pegasus
