@@ -1,0 +1,179 @@
+#include "core/events.h"
+
+#include "core/core_log.h"
+#include "core/library_call.h"
+#include "core/notification.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+using namespace DeviceState;
+
+namespace {
+
+enum class Rebuild { no, yes, ifPortWasDown };
+
+struct EventType {
+    std::uint32_t code;
+    const char* name;
+    std::uint32_t sets;
+    std::uint32_t clears;
+    Rebuild rebuild;
+};
+
+constexpr EventType eventTypes[] = {
+    {1, "Lip Occurred", loopInitialised, 0, Rebuild::no}, {2, "Link Up", linkUp, linkDown, Rebuild::ifPortWasDown},
+    {3, "Link Down", linkDown, 0, Rebuild::yes},          {4, "Lip Reset Occurred", 0, 0, Rebuild::no},
+    {5, "SCR Update", fabricChanged, 0, Rebuild::yes},    {6, "Device Update", fabricChanged, 0, Rebuild::yes},
+};
+
+constexpr EventType unknownEvent{0, "**Unknown**", 0, 0, Rebuild::no};
+
+const EventType& TypeOf(const KVEvent& event)
+{
+    const std::uint32_t code = event.code;
+    const auto* type = std::ranges::find(eventTypes, code, &EventType::code);
+    return type != std::end(eventTypes) ? *type : unknownEvent;
+}
+
+void NotifyState(CoreDevice& device)
+{
+    device.alertOwed = false;
+    CoreNotifyClients({device.instance, CoreNotification::Kind::stateChanged, device.state});
+}
+
+/// A batch that says something new replaces the whole event word.
+bool HandleBatch(CoreDevice& device, std::span<const KVEvent> batch)
+{
+    bool rebuild = false;
+    std::uint32_t word = 0;
+    int index = 0;
+    for (const KVEvent& event : batch) {
+        const EventType& type = TypeOf(event);
+        word = (word & ~type.clears) | type.sets;
+        rebuild |= type.rebuild == Rebuild::yes || (type.rebuild == Rebuild::ifPortWasDown && device.wasDown);
+        CoreLog(LogLevel::info, "CoreHandleAEN: Device[%d].Event[%d]: (%s)", device.instance, index++, type.name);
+    }
+
+    if (word != 0 && word != device.state) {
+        const bool down = (word & linkDown) != 0;
+        device.wasDown |= down;
+        device.state = word | (down ? linkDownReported : changeReported);
+        CoreLog(LogLevel::debug, "CoreHandleAEN: Notification status Device[%d] = [%04x]", device.instance,
+                device.state);
+        NotifyState(device);
+        device.state &= ~changeReported;
+    }
+    return rebuild;
+}
+
+bool HandleEvents(CoreDevice& device)
+{
+    if (!device.has(Capability::asyncEvents)) {
+        CoreLog(LogLevel::debug, "CoreHandleAEN: Skipping Device [%d] (AEN Unsupported)", device.instance);
+        return false;
+    }
+
+    std::array<KVEvent, 64> events{};
+    std::uint32_t count = 0;
+    const KVStatus status = CallLibrary(KVGetAen, device.handle, events.data(), std::uint32_t{sizeof events}, &count);
+    if (status != KV_OK) {
+        CoreLog(LogLevel::info, "KVGetAen: Unable to complete query on device[%d]: (0x%x) (%s)", device.instance,
+                status, ErrorText(status));
+        return false;
+    }
+    if (count == 0) {
+        return false;
+    }
+    CoreLog(LogLevel::debug, "CoreHandleAEN: Device [%d] has (%d) events", device.instance, count);
+    return HandleBatch(device, std::span(events).first(std::min<std::size_t>(count, events.size())));
+}
+
+void NotifyPortState(CoreDevice& device)
+{
+    CoreLog(LogLevel::debug, "CoreHandlePortStateChange: Device (%d) - Notification status [%04x]", device.instance,
+            device.state);
+    NotifyState(device);
+}
+
+bool CheckPort(CoreDevice& device)
+{
+    KVPortProperty port{};
+    if (CallLibrary(KVGetHbaDevicePortProperty, device.handle, 0U, &port) != KV_OK) {
+        CoreLog(LogLevel::error, "CoreHandlePortStateChange: Cannot retrieve port status for device (%d)",
+                device.instance);
+        return false;
+    }
+
+    const bool reported = (device.state & linkDownReported) != 0;
+    if (port.portState == KVPortState::offline) {
+        device.wasDown = true;
+        device.state |= linkDown;
+        NotifyPortState(device);
+        device.state |= linkDownReported;
+        return !reported;
+    }
+    if (port.portState != KVPortState::online) {
+        return false;
+    }
+    if ((device.state & linkDown) == 0) {
+        return device.wasDown;
+    }
+    device.state &= ~(linkDown | linkDownReported);
+    if (reported) {
+        NotifyPortState(device);
+    }
+    return true;
+}
+
+bool HandlePort(CoreDevice& device)
+{
+    const bool rebuild = CheckPort(device);
+    if (device.alertOwed) {
+        NotifyPortState(device);
+    }
+    return rebuild || device.rebuildOwed;
+}
+
+bool HandleEveryDevice(bool (*handle)(CoreDevice&), const char* rebuildLine)
+{
+    bool rebuild = false;
+    for (CoreDevice& device : CoreGetDB().devices) {
+        rebuild |= handle(device);
+    }
+    if (rebuild) {
+        CoreLog(LogLevel::info, "%s", rebuildLine);
+    }
+    return rebuild;
+}
+
+} // namespace
+
+bool CoreHandleAEN()
+{
+    return HandleEveryDevice(HandleEvents, "CoreHandleAEN: Flagging rebuilding of CoreDB...");
+}
+
+bool CoreHandlePortStateChange()
+{
+    return HandleEveryDevice(HandlePort, "CoreHandlePortStateChange: Rebuilding CoreDB...");
+}
+
+bool CoreRefreshPort(CoreDevice& device)
+{
+    device.state = 0;
+    if (KVGetHbaDevicePortProperty(device.handle, 0, &device.portProperty) != KV_OK) {
+        return false;
+    }
+
+    const KVPortState now = device.portProperty.portState;
+    if (now == KVPortState::offline) {
+        device.state = linkDown | linkDownReported;
+    }
+    if (now == (device.wasDown ? KVPortState::online : KVPortState::offline)) {
+        device.alertOwed = true;
+        device.rebuildOwed = true;
+    }
+    return true;
+}

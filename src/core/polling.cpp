@@ -1,0 +1,179 @@
+#include "core/polling.h"
+
+#include "core/adapter_models.h"
+#include "core/core_log.h"
+#include "core/discovery.h"
+#include "core/events.h"
+#include "core/fabric_scan.h"
+#include "core/failover.h"
+#include "core/notification.h"
+#include "core/preferences.h"
+#include "core/scsi_commands.h"
+#include "core/target_discovery.h"
+
+#include <windows.h>
+
+#include <exception>
+#include <optional>
+#include <vector>
+
+namespace {
+
+/// Beacons are serviced on every tick that comes more than this many seconds after the last poll.
+constexpr std::int64_t beaconDelay = 5;
+
+/// Runs `work`, and keeps whatever it throws from ending the server's process. False if it did not finish.
+template <class Work>
+bool Survive(Work work)
+{
+    try {
+        work();
+        return true;
+    } catch (const CoreStopping&) {
+    } catch (const std::exception& error) {
+        CoreLog(LogLevel::error, "CorePollingLoop: Interrupted by an exception (%s)", error.what());
+    } catch (...) {
+        CoreLog(LogLevel::error, "CorePollingLoop: Interrupted by an exception");
+    }
+    return false;
+}
+
+void Scan()
+{
+    CoreScanDevices();
+    RebuildFabricDeviceListIfEnabled();
+}
+
+struct DeviceSnapshot {
+    DeviceIdentity identity;
+    std::uint32_t instance;
+    std::uint32_t state;
+    bool wasDown;
+};
+
+std::vector<DeviceSnapshot> CoreSnapshotDevices()
+{
+    std::vector<DeviceSnapshot> snapshot;
+    for (const CoreDevice& device : CoreGetDB().devices) {
+        snapshot.push_back({device.identity(), device.instance, device.state, device.wasDown});
+    }
+    return snapshot;
+}
+
+void Restore(const DeviceSnapshot& old)
+{
+    CoreDevice* device = CoreFindDeviceByIdentity(old.identity);
+    if (device == nullptr) {
+        CoreLog(LogLevel::debug, "DeviceStatePersist: Cannot find HBA - instance (%d) to maintain", old.instance);
+        return;
+    }
+    CoreLog(LogLevel::debug, "DeviceStatePersist: Copying state HBA[%d].state = %x", device->instance, device->state);
+    device->state = old.state & (DeviceState::linkDown | DeviceState::linkDownReported);
+    device->wasDown |= old.wasDown && device->portProperty.portState != KVPortState::online;
+}
+
+/// A target has no lamp to switch: its beacon is the activity light that a few commands make flicker.
+void FlashBeacon(const CoreDevice& device, const CoreTarget& target)
+{
+    const ScsiUnit unit(device, target, target.lunInProgress);
+    ScsiInquiry ignored;
+    for (int flash = 0; flash < 3; ++flash) {
+        if (unit.inquiry(ignored).status != KV_OK) {
+            CoreLog(LogLevel::error, "CoreHandleTargetBeacon: Error retrieving SCSI inquiry data");
+            return;
+        }
+    }
+}
+
+void CoreHandleTargetBeacon()
+{
+    const CoreLock lock;
+    for (CoreDevice& device : CoreGetDB().devices) {
+        for (CoreTarget& target : device.targets) {
+            if (!CoreReadTargetBeacon(device, target)) {
+                CoreLog(LogLevel::error, "CoreHandleTargetBeacon: Unable to read persist target beacon");
+            }
+            if (target.beaconState == 1) {
+                FlashBeacon(device, target);
+            }
+        }
+    }
+}
+
+void Poll(bool firstPoll)
+{
+    const CoreLock lock;
+    const bool eventsAsk = CoreHandleAEN();
+    const bool portsAsk = CoreHandlePortStateChange();
+    CoreHandleLunPathChange();
+    CoreRestoreFailoverSysParam();
+
+    // The first poll finds the events that piled up before the scan that has just ended.
+    if (!firstPoll && (eventsAsk || portsAsk)) {
+        CoreLog(LogLevel::info, "CorePollingLoop:  Rebuilding CoreDB - Notifying clients of change");
+        DeviceStatePersist();
+    }
+}
+
+/// False only if it ran to its end and found no adapter.
+bool FirstScan()
+{
+    const CoreLock lock;
+    const bool finished = Survive(Scan);
+    return !finished || !CoreGetDB().devices.empty();
+}
+
+void OSSPreCorePollingLoop(bool foundAdapters, void (*firstScanDone)())
+{
+    CoreLog(LogLevel::debug, "Inside OSSPreCorePollingLoop\n");
+    if (!foundAdapters) {
+        // This ends a server that runs in a console. A service has none, and goes on with an empty inventory.
+        CoreLog(LogLevel::error, "**NO** compatible HBAs found during scan - Terminating...");
+        GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    }
+    CoreLog(LogLevel::debug, "About to release semaphore...");
+    firstScanDone();
+}
+
+} // namespace
+
+void DeviceStatePersist()
+{
+    // Neither a snapshot nor a scan that runs out of memory may keep the steps after it from running.
+    std::vector<DeviceSnapshot> snapshot;
+    Survive([&snapshot] { snapshot = CoreSnapshotDevices(); });
+    CoreFreeDB();
+    Survive(Scan);
+    if (!OSSIsRunning()) {
+        return;
+    }
+
+    CoreAnnotateDevices();
+    for (const DeviceSnapshot& old : snapshot) {
+        Restore(old);
+    }
+    const auto& devices = CoreGetDB().devices;
+    CoreNotifyClients({devices.empty() ? 0 : devices.front().instance, CoreNotification::Kind::rebuilt});
+}
+
+void CorePollingLoop(void (*firstScanDone)())
+{
+    CoreLog(LogLevel::debug, "CorePollingLoop() starting...");
+    OSSPreCorePollingLoop(FirstScan(), firstScanDone);
+
+    Stopwatch clock;
+    std::optional<std::int64_t> lastPoll;
+    while (OSSIsRunning()) {
+        const std::int64_t now = clock.seconds();
+        const bool firstPoll = !lastPoll;
+        if (firstPoll || now - *lastPoll > beaconDelay) {
+            Survive(CoreHandleTargetBeacon);
+        }
+        if (firstPoll || now - *lastPoll > CoreGetPollingInterval()) {
+            lastPoll = now;
+            Survive([firstPoll] { Poll(firstPoll); });
+        }
+        OSSSleep(1);
+    }
+    CoreLog(LogLevel::debug, "CorePollingLoop() ending...");
+}
