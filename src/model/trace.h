@@ -1,0 +1,21 @@
+// The provider's trace log.
+#pragma once
+
+#include "model/object_model.h"
+
+namespace Pegasus {
+
+/// Appends the text as it is, without a line end of its own. Never fails: a text that cannot be written is lost.
+void writeProviderLog(const char* text) noexcept;
+void writeProviderLog(const String& text) noexcept;
+
+/// Joins the pieces into one text.
+template <class... Rest>
+void writeProviderLog(String first, const String& second, const Rest&... rest)
+{
+    first.append(second);
+    (first.append(String(rest)), ...);
+    writeProviderLog(first);
+}
+
+} // namespace Pegasus
