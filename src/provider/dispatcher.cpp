@@ -1,0 +1,90 @@
+#include "provider/dispatcher.h"
+
+namespace Pegasus {
+
+Dispatcher::Dispatcher(const CIMOMHandle& cimom, bool hdrSupportEnabled)
+    : m_hMutex(CreateMutexA(nullptr, FALSE, nullptr)),
+      m_cimomHandle(cimom),
+      m_hdrSupportEnabled(hdrSupportEnabled),
+      m_classObjects(servedClasses().size())
+{
+    if (!m_hMutex) {
+        throw CIMException(CIM_ERR_FAILED, "Varnel_FC_HBAProvider: unable to create the request mutex");
+    }
+    for (const ServedClass& served : servedClasses()) {
+        if (served.source.isProcessWide) {
+            replace(served, OperationContext(), nullptr);
+        }
+    }
+}
+
+Dispatcher::~Dispatcher()
+{
+    // In order, since some of them write to the trace log as they go.
+    for (auto& slot : m_classObjects) {
+        slot.reset();
+    }
+}
+
+Dispatcher::RequestLock::RequestLock(const Dispatcher& dispatcher) : m_hMutex(dispatcher.m_hMutex.get())
+{
+    if (WaitForSingleObject(m_hMutex, INFINITE) == WAIT_FAILED) {
+        throw CIMException(CIM_ERR_FAILED, "Varnel_FC_HBAProvider: unable to take the request mutex");
+    }
+}
+
+Dispatcher::RequestLock::~RequestLock()
+{
+    ReleaseMutex(m_hMutex);
+}
+
+const ServedClass* Dispatcher::findClass(const CIMName& className) const
+{
+    const Availability excluded = m_hdrSupportEnabled ? Availability::withoutHdr : Availability::withHdr;
+    for (const ServedClass& served : servedClasses()) {
+        if (served.availability != excluded && isNamed(className, served.source.className)) {
+            return &served;
+        }
+    }
+    return nullptr;
+}
+
+const ServedClass* Dispatcher::findForAssociators(const CIMName& associationClass, const CIMName& resultClass) const
+{
+    const ServedClass* served = findClass(associationClass);
+    if (served == nullptr || served->source.association == nullptr) {
+        return nullptr;
+    }
+    return served->resultClasses.empty() || isAmong(resultClass, served->resultClasses) ? served : nullptr;
+}
+
+const ServedClass* Dispatcher::findForReferences(const CIMName& objectClass, const CIMName& resultClass) const
+{
+    const ServedClass* served = findClass(resultClass);
+    const AssociationRule* rule = served != nullptr ? served->source.association : nullptr;
+    return rule != nullptr && rule->roleOf(objectClass) ? served : nullptr;
+}
+
+const ClassObject& Dispatcher::replace(const ServedClass& served, const OperationContext& context,
+                                       const InstanceShape* shape, const ReplacementTrace& trace)
+{
+    auto& slot = m_classObjects[&served - servedClasses().data()];
+    if (slot) {
+        writeProviderLog(trace.beforeDeletion);
+        slot.reset();
+    }
+    writeProviderLog(trace.beforeConstruction);
+    slot = served.source.obtain(m_cimomHandle, context, shape);
+    writeProviderLog(trace.afterConstruction);
+    return *slot;
+}
+
+const AssociationClassProvider& Dispatcher::replaceAssociation(const ServedClass& served,
+                                                               const OperationContext& context,
+                                                               const InstanceShape* shape,
+                                                               const ReplacementTrace& trace)
+{
+    return static_cast<const AssociationClassProvider&>(replace(served, context, shape, trace));
+}
+
+} // namespace Pegasus
