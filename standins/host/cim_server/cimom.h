@@ -1,0 +1,45 @@
+#pragma once
+
+#include "cim_server/repository.h"
+
+#include <Pegasus/Common/Config.h>
+#include <Pegasus/Server/Internal.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace standin {
+
+/// Lets a test watch or disturb the provider's calls into the server. A hook runs on the caller's thread, and what it
+/// throws reaches the caller.
+struct CimomHooks {
+    std::function<void(const Pegasus::CIMName& className)> onGetClass;
+    /// May change the answer.
+    std::function<void(Pegasus::Array<Pegasus::CIMInstance>& answer)> onEnumerateInstances;
+};
+
+/// The server's end of a CIMOMHandle. The handles own it, so one that a provider keeps in static data never dangles.
+class Cimom : public Pegasus::Internal::Cimom {
+public:
+    explicit Cimom(std::shared_ptr<const Repository> repository) : m_repository(std::move(repository)) {}
+
+    Pegasus::CIMClass getClass(const Pegasus::CIMNamespaceName& nameSpace, const Pegasus::CIMName& className,
+                               bool localOnly, bool includeQualifiers,
+                               const Pegasus::CIMPropertyList& propertyList) override;
+
+    /// Knows only the server's own CIM_ObjectManager.
+    Pegasus::Array<Pegasus::CIMInstance> enumerateInstances(const Pegasus::CIMNamespaceName& nameSpace,
+                                                            const Pegasus::CIMName& className) override;
+
+    void setHooks(CimomHooks hooks);
+
+private:
+    std::shared_ptr<const CimomHooks> currentHooks();
+
+    std::shared_ptr<const Repository> m_repository;
+    std::mutex m_hooksMutex;
+    std::shared_ptr<const CimomHooks> m_hooks = std::make_shared<CimomHooks>();
+};
+
+} // namespace standin
