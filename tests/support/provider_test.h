@@ -1,0 +1,54 @@
+// The fixture of tests that ask what a client would.
+#pragma once
+
+#include "cim_server/layout.h"
+#include "cim_server/server.h"
+#include "cim_server/text.h"
+#include "support/sandbox.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace support {
+
+/// A server that loads the provider afresh. The library is the product's code, linked to the Windows layer that the
+/// test steers.
+inline std::unique_ptr<standin::Server> makeServer()
+{
+    static const auto repository = standin::Repository::load(standin::mofFolder());
+    const auto library = standin::providerLibraryPath().replace_filename("libprovider_under_test.so");
+    return std::make_unique<standin::Server>(repository, standin::ProviderLibrary(library));
+}
+
+/// A test arranges the fabric and the settings files, and then calls start. At the end nothing may be left open.
+class ProviderTest : public testing::Test {
+protected:
+    /// Returns after the first poll.
+    void start()
+    {
+        server().start();
+        advance({});
+    }
+
+    standin::Server& server() { return *m_server; }
+
+    /// Stops the provider and unloads it; the next start loads it again.
+    void unload()
+    {
+        m_server.reset();
+        EXPECT_EQ(fabric::openHandles(), fabric::OpenHandles{});
+        EXPECT_THAT(fabric::misuses(), testing::IsEmpty());
+        EXPECT_EQ(win32::openHandles(), 0);
+        m_server = makeServer();
+    }
+
+    void TearDown() override { unload(); }
+
+private:
+    Sandbox m_sandbox;
+    std::unique_ptr<standin::Server> m_server = makeServer();
+};
+
+} // namespace support

@@ -1,0 +1,110 @@
+#include "support/sandbox.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace support {
+namespace {
+
+class RedirectedOutput {
+public:
+    explicit RedirectedOutput(const char* path) : m_original(dup(STDOUT_FILENO))
+    {
+        std::fflush(stdout);
+        std::FILE* file = std::fopen(path, "w");
+        dup2(fileno(file), STDOUT_FILENO);
+        std::fclose(file);
+    }
+    RedirectedOutput(const RedirectedOutput&) = delete;
+    RedirectedOutput& operator=(const RedirectedOutput&) = delete;
+    ~RedirectedOutput()
+    {
+        std::fflush(stdout);
+        dup2(m_original, STDOUT_FILENO);
+        close(m_original);
+    }
+
+private:
+    int m_original;
+};
+
+} // namespace
+
+std::string readFile(const fs::path& path)
+{
+    std::ostringstream text;
+    text << std::ifstream(path, std::ios::binary).rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path& path, std::string_view text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string takeLog(const char* name)
+{
+    std::string text = readFile(name);
+    fs::remove(name);
+    return text;
+}
+
+std::string standardOutputOf(const std::function<void()>& action)
+{
+    constexpr const char* file = "standard-output.txt";
+    {
+        const RedirectedOutput redirected(file);
+        action();
+    }
+    return takeLog(file);
+}
+
+ExampleDirectory::ExampleDirectory() : m_previous(fs::current_path())
+{
+    std::string name = fs::temp_directory_path() / "varnel-XXXXXX";
+    if (mkdtemp(name.data()) == nullptr) {
+        throw std::runtime_error("cannot make " + name);
+    }
+    m_path = name;
+    fs::copy(EXAMPLE_DIR, m_path);
+    fs::current_path(m_path);
+    fabric::reset();
+}
+
+ExampleDirectory::~ExampleDirectory()
+{
+    std::error_code ignored;
+    fs::current_path(m_previous, ignored);
+    fs::remove_all(m_path, ignored);
+}
+
+Sandbox::Sandbox()
+{
+    win32::reset();
+    win32::useFakeClock();
+    win32::setComputer("testhost", {192, 0, 2, 7});
+    win32::failCall(win32::Call::generateConsoleCtrlEvent);
+}
+
+Sandbox::~Sandbox()
+{
+    win32::reset();
+    fabric::reset();
+}
+
+void advance(std::chrono::seconds time)
+{
+    win32::skipPauses(time);
+    if (!win32::awaitPause()) {
+        throw std::runtime_error("the polling thread did not come to rest");
+    }
+}
+
+} // namespace support
