@@ -7,7 +7,8 @@
 namespace win32 {
 namespace {
 
-struct Failure {
+// Aligned as a whole, or clang would need libatomic for it.
+struct alignas(8) Failure {
     int after;
     int times;
 };

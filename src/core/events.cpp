@@ -12,23 +12,26 @@ using namespace DeviceState;
 
 namespace {
 
-enum class Rebuild { no, yes, ifPortWasDown };
+enum class Rebuild { no, yes };
 
 struct EventType {
-    std::uint32_t code;
     const char* name;
+    std::uint32_t code;
     std::uint32_t sets;
     std::uint32_t clears;
     Rebuild rebuild;
 };
 
 constexpr EventType eventTypes[] = {
-    {1, "Lip Occurred", loopInitialised, 0, Rebuild::no}, {2, "Link Up", linkUp, linkDown, Rebuild::ifPortWasDown},
-    {3, "Link Down", linkDown, 0, Rebuild::yes},          {4, "Lip Reset Occurred", 0, 0, Rebuild::no},
-    {5, "SCR Update", fabricChanged, 0, Rebuild::yes},    {6, "Device Update", fabricChanged, 0, Rebuild::yes},
+    {"Lip Occurred", 1, loopInitialised, 0, Rebuild::no},
+    {"Link Up", 2, linkUp, linkDown, Rebuild::no}, // targets show only once the port is online: see CheckPort
+    {"Link Down", 3, linkDown, 0, Rebuild::yes},
+    {"Lip Reset Occurred", 4, 0, 0, Rebuild::no},
+    {"SCR Update", 5, fabricChanged, 0, Rebuild::yes},
+    {"Device Update", 6, fabricChanged, 0, Rebuild::yes},
 };
 
-constexpr EventType unknownEvent{0, "**Unknown**", 0, 0, Rebuild::no};
+constexpr EventType unknownEvent{"**Unknown**", 0, 0, 0, Rebuild::no};
 
 const EventType& TypeOf(const KVEvent& event)
 {
@@ -52,7 +55,7 @@ bool HandleBatch(CoreDevice& device, std::span<const KVEvent> batch)
     for (const KVEvent& event : batch) {
         const EventType& type = TypeOf(event);
         word = (word & ~type.clears) | type.sets;
-        rebuild |= type.rebuild == Rebuild::yes || (type.rebuild == Rebuild::ifPortWasDown && device.wasDown);
+        rebuild |= type.rebuild == Rebuild::yes;
         CoreLog(LogLevel::info, "CoreHandleAEN: Device[%d].Event[%d]: (%s)", device.instance, index++, type.name);
     }
 
@@ -118,6 +121,7 @@ bool CheckPort(CoreDevice& device)
         return false;
     }
     if ((device.state & linkDown) == 0) {
+        // An event or a request may have cleared the bit, but the port's targets are still to be found.
         return device.wasDown;
     }
     device.state &= ~(linkDown | linkDownReported);
@@ -162,6 +166,7 @@ bool CoreHandlePortStateChange()
 
 bool CoreRefreshPort(CoreDevice& device)
 {
+    const bool knownAsDown = device.wasDown || (device.state & linkDown) != 0;
     device.state = 0;
     if (KVGetHbaDevicePortProperty(device.handle, 0, &device.portProperty) != KV_OK) {
         return false;
@@ -171,7 +176,7 @@ bool CoreRefreshPort(CoreDevice& device)
     if (now == KVPortState::offline) {
         device.state = linkDown | linkDownReported;
     }
-    if (now == (device.wasDown ? KVPortState::online : KVPortState::offline)) {
+    if (now == (knownAsDown ? KVPortState::online : KVPortState::offline)) {
         device.alertOwed = true;
         device.rebuildOwed = true;
     }

@@ -1,5 +1,7 @@
 #include "core/notification.h"
 
+#include "core/survive.h"
+
 namespace {
 
 CoreListener g_listener = nullptr;
@@ -14,6 +16,7 @@ void CoreSetListener(CoreListener listener)
 void CoreNotifyClients(const CoreNotification& notification)
 {
     if (g_listener != nullptr) {
-        g_listener(notification);
+        // Events are read only once, so a failed alert must not cost the rebuild that they asked for.
+        Survive([&notification] { g_listener(notification); });
     }
 }

@@ -9,11 +9,11 @@
 #include "core/notification.h"
 #include "core/preferences.h"
 #include "core/scsi_commands.h"
+#include "core/survive.h"
 #include "core/target_discovery.h"
 
 #include <windows.h>
 
-#include <exception>
 #include <optional>
 #include <vector>
 
@@ -21,22 +21,6 @@ namespace {
 
 /// Beacons are serviced on every tick that comes more than this many seconds after the last poll.
 constexpr std::int64_t beaconDelay = 5;
-
-/// Runs `work`, and keeps whatever it throws from ending the server's process. False if it did not finish.
-template <class Work>
-bool Survive(Work work)
-{
-    try {
-        work();
-        return true;
-    } catch (const CoreStopping&) {
-    } catch (const std::exception& error) {
-        CoreLog(LogLevel::error, "CorePollingLoop: Interrupted by an exception (%s)", error.what());
-    } catch (...) {
-        CoreLog(LogLevel::error, "CorePollingLoop: Interrupted by an exception");
-    }
-    return false;
-}
 
 void Scan()
 {
@@ -139,7 +123,7 @@ void OSSPreCorePollingLoop(bool foundAdapters, void (*firstScanDone)())
 
 void DeviceStatePersist()
 {
-    // Neither a snapshot nor a scan that runs out of memory may keep the steps after it from running.
+    // A step that runs out of memory must not keep those after it from running.
     std::vector<DeviceSnapshot> snapshot;
     Survive([&snapshot] { snapshot = CoreSnapshotDevices(); });
     CoreFreeDB();
@@ -148,7 +132,7 @@ void DeviceStatePersist()
         return;
     }
 
-    CoreAnnotateDevices();
+    Survive(CoreAnnotateDevices);
     for (const DeviceSnapshot& old : snapshot) {
         Restore(old);
     }

@@ -90,12 +90,12 @@ BeaconState SwitchBeaconToState(std::uint32_t beacon)
 BeaconState ReadSwitchBeacon(const CtManagementAddress& managementAddress)
 {
     const std::string address = ParseSwitchIPAddress(managementAddress);
+    std::printf("Calling GetBeacon.\n");
     const std::string secret = address.empty() ? "" : ReadSecret();
     if (!secret.empty()) {
         constexpr const char* defaultUser = "admin";
         const std::string user =
             PrefGetTextProperty("node.agent.fabric.switch.user", defaultUser).value_or(defaultUser);
-        std::printf("Calling GetBeacon.\n");
         if (const auto beacon = GetSwitchBeacon(address, user, secret)) {
             return SwitchBeaconToState(*beacon);
         }

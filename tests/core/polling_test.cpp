@@ -1,0 +1,290 @@
+#include "core/polling.h"
+
+#include "core/adapter_models.h"
+#include "core/events.h"
+#include "core/notification.h"
+#include "core/oss.h"
+#include "core_fixture.h"
+
+#include <windows.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+constexpr std::uint8_t online = 1;
+constexpr std::uint8_t suspended = 2;
+constexpr std::uint8_t offline = 3;
+constexpr std::uint32_t linkUp = 2;
+constexpr std::uint32_t linkDown = 3;
+constexpr std::uint32_t fabricChange = 5;
+
+/// What happens to the first port ahead of a poll, and what that poll must notify.
+struct Step {
+    std::uint8_t state;
+    std::vector<std::uint32_t> events;
+    Texts notifications;
+    bool request = false;
+};
+
+void setPort(std::uint8_t state, const std::vector<std::uint32_t>& events = {})
+{
+    fabric::change([&](fabric::Fabric& fabric) {
+        fabric.ports[0].state = state;
+        fabric.ports[0].events = events;
+    });
+}
+
+class Polling : public CoreTest {
+protected:
+    Polling() : CoreTest("node.agent.polling.interval=7\n") { fabric::set({.ports = {makePort(1, {makeTarget(1)})}}); }
+    ~Polling() override { stop(); }
+
+    /// Returns after the first poll.
+    void start(LPTHREAD_START_ROUTINE loop = [](LPVOID) -> DWORD {
+        CorePollingLoop([] {});
+        return 0;
+    })
+    {
+        support::takeLog(support::coreLog);
+        m_thread = CreateThread(nullptr, 0, loop, nullptr, 0, nullptr);
+        support::advance(0s);
+    }
+
+    void stop()
+    {
+        if (m_thread != nullptr) {
+            OSSStop();
+            WaitForSingleObject(m_thread, INFINITE);
+            CloseHandle(std::exchange(m_thread, nullptr));
+        }
+    }
+
+    static Texts poll()
+    {
+        support::advance(8s);
+        return takeNotifications();
+    }
+
+    static void request()
+    {
+        const CoreLock lock;
+        EXPECT_TRUE(CoreRefreshPort(device()));
+    }
+
+    static void expectSteps(const std::vector<Step>& steps)
+    {
+        for (const Step& step : steps) {
+            setPort(step.state, step.events);
+            if (step.request) {
+                request();
+            }
+            EXPECT_EQ(poll(), step.notifications) << "step " << &step - steps.data();
+        }
+    }
+
+    static std::size_t targetCount()
+    {
+        const CoreLock lock;
+        return device().targets.size();
+    }
+
+private:
+    HANDLE m_thread = nullptr;
+};
+
+TEST_F(Polling, PollsAfterTheIntervalAndFlashesBeaconsFromSixSecondsAfterAPoll)
+{
+    support::writeFile("agent.properties", "node.agent.target.beacon.0.5000aabb00000011=1\n");
+    fabric::change([](fabric::Fabric& fabric) { fabric.ports[0].targets[0].luns[0].count = 5; });
+    start([](LPVOID) -> DWORD {
+        CorePollingLoop([] { fabric::recordCalls(); });
+        return 0;
+    });
+
+    Texts ticks;
+    for (int second = 0; second <= 16; ++second) {
+        std::string tick;
+        for (const fabric::Call& call : fabric::calls()) {
+            tick += call.name == "KVSendScsiInquiryCmdFC" && call.lun == 4 ? "*" : "";
+            tick += call.name == "KVGetAen" ? "poll" : "";
+        }
+        ticks.push_back(tick);
+        fabric::recordCalls();
+        support::advance(1s);
+    }
+    EXPECT_EQ(ticks, (Texts{"***poll", "", "", "", "", "", "***", "***", "***poll", "", "", "", "", "", "***", "***",
+                            "***poll"}));
+}
+
+TEST_F(Polling, ABeaconFollowsTheSettingsFileAndStaysAsItIsWithoutOne)
+{
+    start();
+    const auto inquiriesUntilNextPoll = [] {
+        support::takeLog(support::coreLog);
+        fabric::recordCalls();
+        poll();
+        return fabric::calls("KVSendScsiInquiryCmdFC").size();
+    };
+    support::writeFile("agent.properties", "node.agent.target.beacon.0.5000aabb00000011=2\n");
+    EXPECT_EQ(inquiriesUntilNextPoll(), 0U);
+    support::writeFile("agent.properties", "node.agent.target.beacon.0.5000aabb00000011=1\n");
+    EXPECT_EQ(inquiriesUntilNextPoll(), 9U);
+
+    std::filesystem::remove("agent.properties");
+    fabric::addScript({.call = "KVSendScsiInquiryCmdFC", .status = busy});
+    EXPECT_EQ(inquiriesUntilNextPoll(), 3U);
+    EXPECT_EQ(support::takeLog(support::coreLog),
+              repeated("Warning: PrefOpenPreferenceFile: Failed to open preference file (agent.properties).\n"
+                       "Error: CoreHandleTargetBeacon: Unable to read persist target beacon\n"
+                       "Error: CoreHandleTargetBeacon: Error retrieving SCSI inquiry data\n",
+                       3));
+}
+
+TEST_F(Polling, GoesOnWithoutAdapters)
+{
+    fabric::set({});
+    start();
+    EXPECT_THAT(poll(), IsEmpty());
+    stop();
+    EXPECT_EQ(support::takeLog(support::coreLog), "Debug: CorePollingLoop() starting...\n"
+                                                  "Debug: Inside OSSPreCorePollingLoop\n\n"
+                                                  "Error: **NO** compatible HBAs found during scan - Terminating...\n"
+                                                  "Debug: About to release semaphore...\n"
+                                                  "Debug: CorePollingLoop() ending...\n");
+}
+
+TEST_F(Polling, TheFirstPollNotifiesButNeverRebuilds)
+{
+    setPort(offline, {fabricChange});
+    start();
+    EXPECT_THAT(takeNotifications(), ElementsAre("0: state 8010", "0: state 0011"));
+    expectSteps(
+        {{offline, {}, {"0: state 1011"}}, {offline, {linkDown}, {"0: state 1001", "0: state 1001", "0: rebuilt"}}});
+}
+
+TEST_F(Polling, APortThatReturnsBeforeTheFirstPollIsScannedAtTheSecond)
+{
+    setPort(offline);
+    start([](LPVOID) -> DWORD {
+        CorePollingLoop([] { setPort(online, {linkUp}); });
+        return 0;
+    });
+    EXPECT_THAT(takeNotifications(), ElementsAre("0: state 8008"));
+    expectSteps({{online, {}, {"0: rebuilt"}}, {online}});
+    EXPECT_EQ(targetCount(), 1U);
+}
+
+TEST_F(Polling, EachChangeOfAPortRebuildsOnceWhoeverSeesItFirst)
+{
+    const std::pair<const char*, Step> departures[] = {
+        {"the port check", {offline, {}, {"0: state 0001", "0: rebuilt"}}},
+        {"the event", {offline, {linkDown}, {"0: state 1001", "0: state 1001", "0: rebuilt"}}},
+        {"a request", {offline, {}, {"0: state 1001", "0: rebuilt"}, true}},
+    };
+    const std::pair<const char*, std::vector<Step>> returns[] = {
+        {"the port check", {{online, {}, {"0: state 0000", "0: rebuilt"}}}},
+        {"the port check, then the event",
+         {{online, {}, {"0: state 0000", "0: rebuilt"}}, {online, {linkUp}, {"0: state 8008"}}}},
+        {"the event", {{online, {linkUp}, {"0: state 8008", "0: rebuilt"}}}},
+        {"the event, ahead of the log-in", {{suspended, {linkUp}, {"0: state 8008"}}, {online, {}, {"0: rebuilt"}}}},
+        {"nobody, across another rebuild",
+         {{suspended, {fabricChange}, {"0: state 8010", "0: rebuilt"}}, {online, {}, {"0: rebuilt"}}}},
+        {"a request", {{online, {}, {"0: state 0000", "0: rebuilt"}, true}}},
+        {"a request, then the event", {{online, {linkUp}, {"0: state 8008", "0: rebuilt"}, true}}},
+    };
+    start();
+    for (const auto& [sawItGo, departure] : departures) {
+        for (const auto& [sawItReturn, steps] : returns) {
+            SCOPED_TRACE(std::string("down: ") + sawItGo + "; up: " + sawItReturn);
+            expectSteps({departure, {offline, {}, {"0: state 1001"}}, {offline, {}, {"0: state 1001"}, true}});
+            EXPECT_EQ(targetCount(), 0U);
+            expectSteps(steps);
+            expectSteps({{online}, {online, {}, {}, true}});
+            EXPECT_EQ(targetCount(), 1U);
+        }
+    }
+}
+
+TEST_F(Polling, AFlapThatOnlyRequestsSawIsAnnounced)
+{
+    start();
+    setPort(offline);
+    request();
+    expectSteps({{online, {}, {"0: state 0000", "0: rebuilt"}, true}, {online}});
+}
+
+TEST_F(Polling, ARequestDoesNotHideAReturnInTheMiddleOfARebuild)
+{
+    start();
+    fabric::observeCalls([](const fabric::Call& call) {
+        if (call.name == "KVCloseDevice") {
+            setPort(online);
+        }
+    });
+    expectSteps({{offline, {}, {"0: state 0001", "0: rebuilt"}},
+                 {online, {}, {"0: state 0000", "0: rebuilt"}, true},
+                 {online}});
+}
+
+TEST_F(Polling, AnAlertThatFailsDoesNotCostTheRebuild)
+{
+    CoreSetListener([](const CoreNotification&) { throw std::runtime_error("no delivery"); });
+    start();
+    fabric::change([](fabric::Fabric& fabric) { fabric.ports[0].targets.push_back(makeTarget(2)); });
+    setPort(online, {fabricChange});
+    poll();
+    EXPECT_EQ(targetCount(), 2U);
+    EXPECT_THAT(support::takeLog(support::coreLog),
+                HasSubstr("Info: CorePollingLoop:  Rebuilding CoreDB - Notifying clients of change\n"));
+}
+
+using Rebuild = CoreTest;
+
+TEST_F(Rebuild, KeepsOnlyTheLinkDownBitsOfAdaptersThatRemain)
+{
+    scan({.ports = {makePort(1), makePort(2)}});
+    device(0).state = 0x1001;
+    device(1).state = 0x101D;
+    fabric::Fabric changed{.ports = {makePort(3), makePort(4), makePort(2)}};
+    changed.ports[0].supported = false;
+    fabric::set(changed);
+
+    EXPECT_EQ(linesWith(logOf(DeviceStatePersist), "DeviceStatePersist"),
+              "Debug: DeviceStatePersist: Cannot find HBA - instance (0) to maintain\n"
+              "Debug: DeviceStatePersist: Copying state HBA[2].state = 0\n");
+    EXPECT_EQ(device(0).state, 0U);
+    EXPECT_EQ(device(1).state, 0x1001U);
+    EXPECT_THAT(takeNotifications(), ElementsAre("1: rebuilt"));
+
+    fabric::set({});
+    DeviceStatePersist();
+    EXPECT_THAT(takeNotifications(), ElementsAre("0: rebuilt"));
+}
+
+TEST_F(Rebuild, EveryRecordIsAnnotatedExactlyOnce)
+{
+    support::writeFile("adapters.properties", "0x1051,0x1734,VKC2422,An OEM card,TRUE\n");
+    fabric::Fabric fabric{.ports = {makePort(1), makePort(2)}};
+    fabric.ports[0].model = "BR100";
+    fabric.ports[0].subsystemDeviceId = 0x1051;
+    fabric.ports[0].subsystemVendorId = 0x1734;
+    fabric.ports[1].hwType = 2432;
+    scan(fabric);
+
+    // The start annotates too, and a rebuild may come before it does.
+    for (const auto step : {CoreAnnotateDevices, CoreAnnotateDevices, DeviceStatePersist, CoreAnnotateDevices}) {
+        step();
+        EXPECT_EQ(FieldText(device().nodeProperty.modelName), "BR100-2312");
+        EXPECT_EQ(int{device(0).chipProperty.hwType}, 2422);
+        EXPECT_EQ(int{device(1).chipProperty.hwType}, 0) << "it is not in the list";
+    }
+}
+
+} // namespace

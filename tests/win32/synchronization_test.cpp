@@ -1,0 +1,96 @@
+#include <win32_control.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <future>
+
+namespace {
+
+template <class Work>
+auto onAnotherThread(Work work)
+{
+    return std::async(std::launch::async, work).get();
+}
+
+class Synchronization : public testing::Test {
+    void TearDown() override { EXPECT_EQ(win32::openHandles(), 0); }
+};
+
+TEST_F(Synchronization, AMutexIsItsOwnersUntilReleasedAsOftenAsItWasTaken)
+{
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, nullptr);
+    const auto isFree = [mutex] { return WaitForSingleObject(mutex, 0) == WAIT_OBJECT_0 && ReleaseMutex(mutex); };
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(onAnotherThread([mutex] { return ReleaseMutex(mutex) ? 0 : GetLastError(); }), ERROR_NOT_OWNER);
+
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_FALSE(onAnotherThread(isFree));
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_FALSE(ReleaseMutex(mutex));
+    EXPECT_TRUE(onAnotherThread(isFree));
+    CloseHandle(mutex);
+}
+
+TEST_F(Synchronization, ASemaphoreCountsBetweenZeroAndItsMaximum)
+{
+    EXPECT_EQ(CreateSemaphoreA(nullptr, 3, 2, nullptr), nullptr);
+
+    HANDLE semaphore = CreateSemaphoreA(nullptr, 1, 2, nullptr);
+    EXPECT_FALSE(ReleaseSemaphore(semaphore, 2, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_TOO_MANY_POSTS);
+    LONG previous = 0;
+    EXPECT_TRUE(ReleaseSemaphore(semaphore, 1, &previous));
+    EXPECT_EQ(previous, 1);
+    for (const DWORD expected : {WAIT_OBJECT_0, WAIT_OBJECT_0, WAIT_TIMEOUT}) {
+        EXPECT_EQ(WaitForSingleObject(semaphore, 0), expected);
+    }
+
+    EXPECT_FALSE(ReleaseMutex(semaphore));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    CloseHandle(semaphore);
+}
+
+TEST_F(Synchronization, OnlyAManualEventStaysSet)
+{
+    for (const BOOL manual : {TRUE, FALSE}) {
+        HANDLE event = CreateEventA(nullptr, manual, FALSE, nullptr);
+        EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
+        auto waiter = std::async(std::launch::async, WaitForSingleObject, event, 3'600'000);
+        SetEvent(event);
+        EXPECT_EQ(waiter.get(), WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(event, 0), manual ? WAIT_OBJECT_0 : WAIT_TIMEOUT);
+        CloseHandle(event);
+    }
+}
+
+TEST_F(Synchronization, AThreadTakesNoSignalsAndIsGoneWhenItsWaitEnds)
+{
+    static std::atomic<bool> gone;
+    struct Witness {
+        ~Witness() { gone = true; }
+    };
+    const auto body = [](LPVOID event) -> DWORD {
+        thread_local const Witness witness;
+        sigset_t blocked;
+        pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+        EXPECT_EQ(sigismember(&blocked, SIGTERM), 1);
+        EXPECT_EQ(sigismember(&blocked, SIGSEGV), 0);
+        return WaitForSingleObject(event, INFINITE);
+    };
+
+    gone = false;
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, body, event, 0, nullptr);
+    EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_TIMEOUT);
+    SetEvent(event);
+    EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    CloseHandle(event);
+}
+
+} // namespace
