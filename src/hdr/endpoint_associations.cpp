@@ -69,7 +69,8 @@ const AssociationRule& Assoc_ComputerSystem_SCSIProtocolEndpointHBA::rule()
 
 Assoc_ComputerSystem_SCSIProtocolEndpointHBA::~Assoc_ComputerSystem_SCSIProtocolEndpointHBA()
 {
-    trace(": Inside destructor.\n");
+    // In one piece: joining pieces allocates, and a destructor must not throw.
+    writeProviderLog("Assoc_ComputerSystem_SCSIProtocolEndpointHBA: Inside destructor.\n");
 }
 
 const AssociationRule& Assoc_ComputerSystem_SCSIProtocolEndpointTarget::rule()

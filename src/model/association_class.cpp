@@ -105,7 +105,8 @@ CIMInstance AssociationClassProvider::getInstance(const CIMObjectPath& instanceN
     for (std::size_t role = 0; role < m_rule.roles.size(); ++role) {
         const String wanted = stripHostAndNamespace(keyValue(instanceName, m_rule.roles[role].name));
         const std::vector<bool> named = testEach(endpointPaths(role), [&wanted](const CIMObjectPath& path) {
-            return String::equalNoCase(stripHostAndNamespace(path.toString()), wanted);
+            // Parsed, as a reference key is: that rewrites a key value which looks like a path itself.
+            return String::equalNoCase(stripHostAndNamespace(CIMObjectPath(path.toString()).toString()), wanted);
         });
         std::erase_if(candidates, [&](const EndpointTuple& association) { return !named[association[role]]; });
     }

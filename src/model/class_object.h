@@ -4,6 +4,8 @@
 #include "model/object_model.h"
 #include "model/values.h"
 
+#include <utility>
+
 namespace Pegasus {
 
 /// How a request wants its instances. It takes effect through the class definition that the server hands out.
@@ -31,7 +33,7 @@ public:
     virtual Array<CIMObjectPath> enumInstanceNames() const = 0;
 
 protected:
-    explicit ClassObject(const CIMOMHandle& cimom) : m_cimomHandle(cimom) {}
+    explicit ClassObject(CIMOMHandle cimom) : m_cimomHandle(std::move(cimom)) {}
 
     /// Asks the server for the class, and makes an instance with its qualifiers and its properties' defaults.
     CIMInstance blankInstance(const CIMName& className, const InstanceShape& shape) const;

@@ -1,10 +1,12 @@
 #include "provider/dispatcher.h"
 
+#include <utility>
+
 namespace Pegasus {
 
-Dispatcher::Dispatcher(const CIMOMHandle& cimom, bool hdrSupportEnabled)
+Dispatcher::Dispatcher(CIMOMHandle cimom, bool hdrSupportEnabled)
     : m_hMutex(CreateMutexA(nullptr, FALSE, nullptr)),
-      m_cimomHandle(cimom),
+      m_cimomHandle(std::move(cimom)),
       m_hdrSupportEnabled(hdrSupportEnabled),
       m_classObjects(servedClasses().size())
 {

@@ -12,7 +12,7 @@ namespace Pegasus {
 class Dispatcher {
 public:
     /// Builds the process-wide class objects, unless an earlier provider has.
-    Dispatcher(const CIMOMHandle& cimom, bool hdrSupportEnabled);
+    Dispatcher(CIMOMHandle cimom, bool hdrSupportEnabled);
     ~Dispatcher();
 
     /// Holds the request mutex: one query is served at a time. The members below need it held.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace support {
 
@@ -18,6 +19,8 @@ inline constexpr const char* coreLog = "Varnel_FC_HBACoreMessages.log";
 /// The whole file; empty if there is none.
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, std::string_view text);
+
+std::vector<std::string> linesOf(const std::string& text);
 
 /// What has been written to the log since it was last taken. Only while no other thread writes to it.
 std::string takeLog(const char* name);

@@ -1,0 +1,99 @@
+// What the provider makes of its host's name and of its server's object manager.
+#include "client.h"
+
+using namespace Pegasus;
+using namespace client;
+using standin::toStd;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::IsSupersetOf;
+
+namespace {
+
+using Host = ClientTest;
+
+} // namespace
+
+TEST_F(Host, PathsNameItOnlyIfTheyCan)
+{
+    const struct {
+        const char* computerName; ///< null: not to be had
+        std::vector<std::uint8_t> address;
+        std::string text;
+        const char* nameFormat;
+        const char* hostOfPaths;
+    } cases[] = {
+        {"lonely", {}, "lonely", "DNSName", "lonely"},
+        {"wide", {1, 2, 3, 4, 5, 255}, "1.2.3.4.5.255", "IP", ""},
+        {nullptr, {}, "<unknown>", "DNSName", ""},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.text);
+        if (each.computerName != nullptr) {
+            win32::setComputer(each.computerName, each.address);
+        } else {
+            win32::failCall(win32::Call::getComputerName);
+        }
+        start();
+
+        const CIMObjectPath host = server().enumerateInstanceNames("Varnel_FC_ComputerSystem").at(0);
+        EXPECT_EQ(toStd(host.getHost()), each.hostOfPaths);
+        EXPECT_THAT(
+            valuesOf(server().getInstance(host)),
+            IsSupersetOf(Values{{"Name", each.text}, {"ElementName", each.text}, {"NameFormat", each.nameFormat}}));
+        EXPECT_THAT(column("Varnel_FC_RegisteredSubProfile", "InstanceID"),
+                    ElementsAre("Varnel_FCInitiatorPortsSubProfile_" + each.text));
+
+        const auto links = server().referenceNames(host, {.resultClass = "Assoc_ComputerSystem_FCPort"});
+        ASSERT_EQ(links.size(), 3U);
+        EXPECT_EQ(toStd(links[0].getHost()), each.hostOfPaths);
+        expectFetchable("Assoc_ComputerSystem_FCPort");
+        expectFetchable("Assoc_ObjectManager_Namespace");
+        unload();
+    }
+}
+
+TEST_F(Host, KeepsItsFirstAddressAndSoLosesItsAdaptersWhenThatChanges)
+{
+    start();
+    win32::setComputer("testhost", {192, 0, 2, 8});
+
+    EXPECT_EQ(labelsOf(server().enumerateInstanceNames("Varnel_FC_ComputerSystem")), split("host"));
+    EXPECT_EQ(column("Varnel_FC_PortController", "SystemName"), split("192.0.2.8 192.0.2.8"));
+    EXPECT_EQ(server().enumerateInstanceNames("Assoc_PortController_FCPort").size(), 3U);
+
+    Texts remaining;
+    for (const CIMObjectPath& link : server().referenceNames(pathOf("host"))) {
+        remaining.push_back(toStd(link.getHost()) + " " + toStd(link.getClassName()));
+    }
+    EXPECT_THAT(remaining, testing::UnorderedElementsAre("192.0.2.8 Assoc_ComputerSystem_ObjectManager",
+                                                         "192.0.2.8 Assoc_ComputerSystem_CommMech",
+                                                         "192.0.2.8 Assoc_RegisteredProfile_ComputerSystem"));
+    EXPECT_THAT(server().associators(pathOf("host"), {"CIM_SystemDevice", "CIM_FCPort"}), IsEmpty());
+}
+
+TEST_F(Host, AnObjectManagerThatSaysNothingHasEmptyTexts)
+{
+    CIMInstance odd("CIM_ObjectManager");
+    odd.addProperty(CIMProperty("Name", CIMValue(CIMTYPE_STRING, false)));
+    odd.addProperty(CIMProperty("ElementName", Array<String>(1, "one of a list")));
+    odd.addProperty(CIMProperty("Description", Uint16{7}));
+
+    for (const Array<CIMInstance>& managers : {Array<CIMInstance>(), Array<CIMInstance>(1, odd)}) {
+        int asked = 0;
+        server().setHooks({.onEnumerateInstances = [&](Array<CIMInstance>& answer) {
+            answer = managers;
+            ++asked;
+        }});
+        start();
+
+        EXPECT_THAT(valuesOf(server().enumerateInstances("Varnel_FC_ObjectManager").at(0)),
+                    IsSupersetOf(Values{{"Name", ""}, {"ElementName", ""}, {"Description", ""}, {"Started", "TRUE"}}));
+        EXPECT_EQ(column("Varnel_FC_Namespace", "ObjectManagerName"), Texts(5));
+        EXPECT_EQ(server().enumerateInstanceNames("Assoc_ObjectManager_Namespace").size(), 5U);
+        expectFetchable("Varnel_FC_ObjectManager");
+        expectFetchable("Assoc_ObjectManager_Namespace");
+        EXPECT_EQ(asked, 1);
+        unload();
+    }
+}
