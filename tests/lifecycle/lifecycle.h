@@ -1,0 +1,49 @@
+// What the tests of this folder share.
+#pragma once
+
+#include "support/provider_test.h"
+
+#include <string>
+#include <vector>
+
+namespace lifecycle {
+
+inline constexpr const char* switchFile = "localvarnelhbasmis.properties";
+inline constexpr const char* rebuildLine = "Info: CorePollingLoop:  Rebuilding CoreDB - Notifying clients of change";
+
+inline std::vector<std::string> coreLogLines()
+{
+    return support::linesOf(support::readFile(support::coreLog));
+}
+
+/// Of the example's five extents, the first port sees two.
+inline void setFirstPort(std::uint8_t state)
+{
+    fabric::change([state](fabric::Fabric& model) { model.ports[0].state = state; });
+}
+
+/// Has the next poll rebuild the inventory.
+inline void announceNewDevice()
+{
+    constexpr std::uint32_t deviceUpdate = 6;
+    fabric::change([](fabric::Fabric& model) { model.ports[0].events = {deviceUpdate}; });
+}
+
+/// Turns the fabric scan on, with the secret that the example's switch asks for.
+inline void enableFabricScan()
+{
+    support::writeFile("agent.properties", "node.agent.polling.interval=2\n"
+                                           "node.agent.fabric.scanning.enable=1\n"
+                                           "node.agent.fabric.switch.secret.file=switch.secret\n");
+    support::writeFile("switch.secret", "open sesame\n");
+    std::filesystem::permissions("switch.secret", std::filesystem::perms::owner_all);
+}
+
+inline void enumerateEveryClass(standin::Server& server)
+{
+    for (const auto* served : server.repository().served(standin::ProviderType::instance)) {
+        server.enumerateInstances(served->name);
+    }
+}
+
+} // namespace lifecycle

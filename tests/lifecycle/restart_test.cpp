@@ -1,0 +1,163 @@
+// Stops at bad moments, and starts after them. None may leave anything behind.
+#include "lifecycle.h"
+#include "support/eventually.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <set>
+
+using namespace lifecycle;
+using namespace support;
+using namespace testing;
+
+namespace {
+
+std::set<std::string> entriesOf(const char* folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename());
+    }
+    return names;
+}
+
+auto interruptHandler()
+{
+    struct sigaction action {};
+    sigaction(SIGINT, nullptr, &action);
+    return action.sa_handler;
+}
+
+bool isProviderLoaded()
+{
+    const auto path = standin::providerLibraryPath().replace_filename("libprovider_under_test.so");
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (library != nullptr) {
+        dlclose(library);
+    }
+    return library != nullptr;
+}
+
+/// Each test runs with the library kept loaded between two lives, and with it unloaded.
+class Restart : public TestWithParam<bool> {
+protected:
+    Restart()
+    {
+        // The thread sanitizer starts a thread of its own along with the first.
+        std::thread([] {}).join();
+        m_threads = entriesOf("/proc/self/task");
+        enableFabricScan();
+    }
+
+    void start()
+    {
+        if (!m_server) {
+            m_server = makeServer();
+        }
+        m_server->subscribe();
+        advance({});
+    }
+
+    void stopAndExpectNothingLeft()
+    {
+        m_server->stop();
+        if (const bool unload = GetParam(); unload) {
+            m_server.reset();
+        }
+        EXPECT_EQ(isProviderLoaded(), m_server != nullptr);
+        EXPECT_EQ(fabric::openHandles(), fabric::OpenHandles{});
+        EXPECT_THAT(fabric::misuses(), IsEmpty());
+        EXPECT_EQ(win32::openHandles(), 0);
+        EXPECT_EQ(interruptHandler(), m_interruptHandler);
+        EXPECT_EQ(entriesOf("/proc/self/fd"), m_files);
+        // The kernel lists a thread for a moment after it has been joined.
+        EXPECT_TRUE(eventually([this] { return std::ranges::includes(m_threads, entriesOf("/proc/self/task")); }));
+    }
+
+    Sandbox m_sandbox;
+    std::unique_ptr<standin::Server> m_server;
+
+private:
+    std::set<std::string> m_threads;
+    std::set<std::string> m_files = entriesOf("/proc/self/fd");
+    decltype(interruptHandler()) m_interruptHandler = interruptHandler();
+};
+
+INSTANTIATE_TEST_SUITE_P(, Restart, Bool(), [](const auto& test) { return test.param ? "Unloaded" : "KeptLoaded"; });
+
+TEST_P(Restart, EveryLifeIsLikeTheFirst)
+{
+    // A model that the list lacks makes the log show what the last one called for.
+    fabric::change([](fabric::Fabric& model) { model.ports[0].subsystemDeviceId = 0x9999; });
+
+    std::vector<std::string> firstLog;
+    for (int life = 0; life < 10 && !HasFailure(); ++life) {
+        announceNewDevice();
+        start();
+        EXPECT_THAT(coreLogLines(), Not(Contains(rebuildLine))) << "the first poll only drains old events";
+        announceNewDevice();
+        pollOnce();
+        EXPECT_THAT(coreLogLines(), Contains(rebuildLine));
+        enumerateEveryClass(*m_server);
+        stopAndExpectNothingLeft();
+
+        // Sorted, since the first poll runs alongside the rest of the start.
+        auto log = coreLogLines();
+        std::ranges::sort(log);
+        if (life == 0) {
+            firstLog = log;
+        }
+        EXPECT_EQ(log, firstLog);
+    }
+}
+
+TEST_P(Restart, AStopWaitsForTheLibraryCallThatARebuildIsIn)
+{
+    for (const std::string call : {"KVCloseDevice", "KVOpenDevice", "KVSendScsiReadCapacityCmdFC", "KVEnableAen",
+                                   "HBA_SendCTPassThru/AttachedPorts", "vsw_IPConnect"}) {
+        SCOPED_TRACE(call);
+        start();
+        std::atomic<bool> entered = false;
+        std::atomic<bool> left = false;
+        fabric::observeCalls([&](const fabric::Call& made) {
+            if (made.name == call && !entered.exchange(true)) {
+                EXPECT_TRUE(eventually([] { return Value(readFile(coreLog), HasSubstr("Shutting Down...")); }));
+                EXPECT_THAT(readFile(coreLog), Not(HasSubstr("Deallocating")));
+                left = true;
+            }
+        });
+        announceNewDevice();
+        win32::skipPauses(std::chrono::seconds(3));
+        EXPECT_TRUE(eventually([&entered] { return entered.load(); }));
+
+        stopAndExpectNothingLeft();
+        EXPECT_TRUE(left);
+        fabric::observeCalls({});
+    }
+}
+
+TEST_P(Restart, AStopEndsTheRetriesOfABusyTarget)
+{
+    constexpr std::uint32_t deviceBusy = 0x20000067;
+    for (const char* call : {"KVSendScsiPassThruFC/TestUnitReady", "KVSendScsiReportLunsCmdFC"}) {
+        SCOPED_TRACE(call);
+        start();
+        EXPECT_THAT(m_server->enumerateInstanceNames("Varnel_FC_StorageExtent"), SizeIs(5));
+        fabric::addScript({.call = call, .port = 1, .status = deviceBusy});
+        announceNewDevice();
+        pollOnce();
+        ASSERT_THAT(coreLogLines().back(), EndsWith("(Zzz)..."));
+
+        // The clock stands still from here on.
+        fabric::recordCalls();
+        stopAndExpectNothingLeft();
+        EXPECT_THAT(fabric::calls(),
+                    Each(Field(&fabric::Call::name, AnyOf("KVDisableAen", "KVCloseDevice", "HBA_FreeLibrary"))));
+        fabric::change([](fabric::Fabric& model) { model.scripts.clear(); });
+    }
+}
+
+} // namespace
