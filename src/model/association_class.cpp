@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace Pegasus {
 namespace {
@@ -236,11 +237,13 @@ AssociationClassProvider::Matches AssociationClassProvider::match(const Traversa
 AssociationClassProvider::Tuples AssociationClassProvider::referringTo(const Traversal& request,
                                                                        std::size_t source) const
 {
-    const WhichBinding which = bindingOf(request.operation, source);
-    const std::vector<bool> named = testEach(endpointPaths(source), [&](const CIMObjectPath& path) {
-        return std::ranges::all_of(m_rule.roles[source].identityKeys, [&](const char* key) {
-            return String::equalNoCase(keyValue(path, key), keyValue(request.objectName, key, which));
-        });
+    std::vector<std::pair<const char*, String>> identity;
+    for (const char* key : m_rule.roles[source].identityKeys) {
+        identity.emplace_back(key, keyValue(request.objectName, key, bindingOf(request.operation, source)));
+    }
+    const std::vector<bool> named = testEach(endpointPaths(source), [&identity](const CIMObjectPath& path) {
+        return std::ranges::all_of(
+            identity, [&path](const auto& key) { return String::equalNoCase(keyValue(path, key.first), key.second); });
     });
     Tuples referring;
     std::ranges::copy_if(m_associations, std::back_inserter(referring),
