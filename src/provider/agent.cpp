@@ -6,6 +6,7 @@
 #include "core/polling.h"
 #include "core/startup.h"
 #include "model/trace.h"
+#include "provider/failure.h"
 #include "provider/hba_provider.h"
 
 #include <atomic>
@@ -49,17 +50,12 @@ DWORD WINAPI pollingThread(LPVOID)
     std::exit(1);
 }
 
-[[noreturn]] void failToStart(const char* reason)
-{
-    throw CIMException(CIM_ERR_FAILED, String("Varnel_FC_HBAProvider: ") + reason);
-}
-
 } // namespace
 
 Agent::Agent()
 {
     if (g_agentExists.exchange(true)) {
-        failToStart("another instance of the provider is running in this process");
+        throwProviderFailure("another instance of the provider is running in this process");
     }
 }
 
@@ -90,7 +86,7 @@ void Agent::init()
 {
     m_coreInitialized = true;
     if (!OSSInitialize()) {
-        failToStart("unable to create the polling thread's stop event");
+        throwProviderFailure("unable to create the polling thread's stop event");
     }
     CoreLog(LogLevel::debug, "OSS initialized...");
     CoreInitialize();
@@ -100,7 +96,7 @@ void Agent::init()
     SetConsoleCtrlHandler(consoleCtrlHandler, TRUE);
     m_hCorePollingThread.reset(CreateThread(nullptr, 0, pollingThread, nullptr, 0, nullptr));
     if (!m_hCorePollingThread) {
-        failToStart("unable to create the polling thread");
+        throwProviderFailure("unable to create the polling thread");
     }
 }
 

@@ -1,5 +1,7 @@
 #include "provider/dispatcher.h"
 
+#include "provider/failure.h"
+
 #include <utility>
 
 namespace Pegasus {
@@ -11,7 +13,7 @@ Dispatcher::Dispatcher(CIMOMHandle cimom, bool hdrSupportEnabled)
       m_classObjects(servedClasses().size())
 {
     if (!m_hMutex) {
-        throw CIMException(CIM_ERR_FAILED, "Varnel_FC_HBAProvider: unable to create the request mutex");
+        throwProviderFailure("unable to create the request mutex");
     }
     for (const ServedClass& served : servedClasses()) {
         if (served.source.isProcessWide) {
@@ -31,7 +33,7 @@ Dispatcher::~Dispatcher()
 Dispatcher::RequestLock::RequestLock(const Dispatcher& dispatcher) : m_hMutex(dispatcher.m_hMutex.get())
 {
     if (WaitForSingleObject(m_hMutex, INFINITE) == WAIT_FAILED) {
-        throw CIMException(CIM_ERR_FAILED, "Varnel_FC_HBAProvider: unable to take the request mutex");
+        throwProviderFailure("unable to take the request mutex");
     }
 }
 

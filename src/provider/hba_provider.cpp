@@ -5,6 +5,7 @@
 #include "core/core_log.h"
 #include "provider/agent.h"
 #include "provider/dispatcher.h"
+#include "provider/failure.h"
 
 #include <cstdio>
 #include <ctime>
@@ -75,7 +76,7 @@ void Varnel_FC_HBAProvider::terminate()
 Dispatcher& Varnel_FC_HBAProvider::dispatcher()
 {
     if (!m_dispatcher) {
-        throw CIMException(CIM_ERR_FAILED, "Varnel_FC_HBAProvider: the provider is not initialized");
+        throwProviderFailure("the provider is not initialized");
     }
     return *m_dispatcher;
 }
