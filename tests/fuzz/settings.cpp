@@ -41,7 +41,7 @@ void writeSettings()
     writeFile("adapters.properties", {"0x0138,0x1FF0,ZCP2432,4Gb,TRUE\n", "0x0207,0x1FF0,ZCP2322,2Gb,TRUE\n",
                                       "0x1051,0x1734,ZCP5432,Appended,TRUE\n", "0x027D,0x1014,ZCP2312,Replaced,TRUE\n",
                                       "0x0119,0x1FF0,ZCP2200,Logged,FALSE\n"});
-    writeFile("switch.secret", {"open sesame\n"});
+    writeFile("switch.secret", {"xxxxxxxxxxx\n"}); // filler: the input decides whether a log-in succeeds
 }
 
 } // namespace fuzz

@@ -3,6 +3,7 @@
 
 #include "support/provider_test.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ inline void enableFabricScan()
     support::writeFile("agent.properties", "node.agent.polling.interval=2\n"
                                            "node.agent.fabric.scanning.enable=1\n"
                                            "node.agent.fabric.switch.secret.file=switch.secret\n");
-    support::writeFile("switch.secret", "open sesame\n");
+    support::writeFile("switch.secret", std::to_string(std::random_device()()) + "\n");
     std::filesystem::permissions("switch.secret", std::filesystem::perms::owner_all);
 }
 
