@@ -5,10 +5,10 @@
 #include "core/notification.h"
 #include "core/oss.h"
 #include "core/startup.h"
+#include "support/nothing_open.h"
 
 #include <windows.h>
 
-#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -52,8 +52,7 @@ fabric::Port makePort(std::uint32_t n, std::vector<fabric::Target> targets)
 std::string linesWith(const std::string& text, std::string_view word)
 {
     std::string found;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
+    for (const std::string& line : support::linesOf(text)) {
         if (line.find(word) != std::string::npos) {
             found += line + '\n';
         }
@@ -85,9 +84,7 @@ CoreTest::~CoreTest()
 {
     CoreTerminate();
     OSSTerminate();
-    EXPECT_EQ(fabric::openHandles(), fabric::OpenHandles{});
-    EXPECT_THAT(fabric::misuses(), testing::IsEmpty());
-    EXPECT_EQ(win32::openHandles(), 0);
+    support::expectNothingOpen();
 }
 
 std::string CoreTest::scan(fabric::Fabric fabric)

@@ -2,29 +2,18 @@
 
 #include "devlib/vnkvx.h"
 #include "fabric/control.h"
+#include "support/temporary_directory.h"
 
 #include <gmock/gmock.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 /// A fabric as at the start, in an empty current directory.
 class FabricFixture : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(mkdtemp(m_directory.data()), nullptr);
-        std::filesystem::current_path(m_directory);
-        fabric::reset();
-    }
-
-    void TearDown() override
-    {
-        fabric::reset();
-        std::filesystem::current_path(m_origin);
-        std::filesystem::remove_all(m_directory);
-    }
+    void SetUp() override { fabric::reset(); }
+    void TearDown() override { fabric::reset(); }
 
     static void replaceFile(const std::string& name, const std::string& text)
     {
@@ -47,6 +36,5 @@ protected:
     }
 
 private:
-    std::filesystem::path m_origin = std::filesystem::current_path();
-    std::string m_directory = std::filesystem::temp_directory_path() / "fabric-XXXXXX";
+    support::TemporaryDirectory m_directory;
 };

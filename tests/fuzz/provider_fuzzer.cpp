@@ -4,12 +4,12 @@
 #include "cim_server/layout.h"
 #include "cim_server/server.h"
 #include "cim_server/text.h"
+#include "support/temporary_directory.h"
 
 #include <Pegasus/Common/Config.h>
 #include <Pegasus/Common/Exception.h>
 #include <win32_control.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -22,32 +22,6 @@ namespace fs = std::filesystem;
 extern "C" CIMProvider* PegasusCreateProvider(const String& providerName);
 
 namespace {
-
-/// The current directory while an input runs. A finding leaves it behind, with the settings and the core log.
-class ScratchDirectory {
-public:
-    ScratchDirectory()
-    {
-        if (mkdtemp(m_path.data()) == nullptr) {
-            fail("cannot make " + m_path);
-        }
-        // One level down, so that not even a file named ".." is outside.
-        fs::create_directory(m_path + "/host");
-        fs::current_path(m_path + "/host");
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-    ~ScratchDirectory()
-    {
-        std::error_code ignored;
-        fs::current_path(m_previous, ignored);
-        fs::remove_all(m_path, ignored);
-    }
-
-private:
-    fs::path m_previous = fs::current_path();
-    std::string m_path = fs::temp_directory_path() / "varnel-fuzz-XXXXXX";
-};
 
 /// XML 1.0, production Char. No device text needs a surrogate pair.
 void checkText(const String& text, const CIMInstance& owner)
@@ -110,7 +84,12 @@ void checkAftermath()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const ScratchDirectory directory;
+    // A finding leaves this behind, with the settings and the core log. The provider works one level down, so that not
+    // even a file named ".." is outside.
+    const support::TemporaryDirectory directory;
+    fs::create_directory("host");
+    fs::current_path("host");
+
     win32::reset();
     win32::useFakeClock();
     win32::setComputer("testhost", {192, 0, 2, 7});

@@ -4,6 +4,7 @@
 #include "cim_server/layout.h"
 #include "cim_server/server.h"
 #include "cim_server/text.h"
+#include "support/nothing_open.h"
 #include "support/sandbox.h"
 
 #include <gmock/gmock.h>
@@ -38,9 +39,7 @@ protected:
     void unload()
     {
         m_server.reset();
-        EXPECT_EQ(fabric::openHandles(), fabric::OpenHandles{});
-        EXPECT_THAT(fabric::misuses(), testing::IsEmpty());
-        EXPECT_EQ(win32::openHandles(), 0);
+        expectNothingOpen();
         m_server = makeServer();
     }
 

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -76,23 +75,10 @@ std::string standardOutputOf(const std::function<void()>& action)
     return takeLog(file);
 }
 
-ExampleDirectory::ExampleDirectory() : m_previous(fs::current_path())
+ExampleDirectory::ExampleDirectory()
 {
-    std::string name = fs::temp_directory_path() / "varnel-XXXXXX";
-    if (mkdtemp(name.data()) == nullptr) {
-        throw std::runtime_error("cannot make " + name);
-    }
-    m_path = name;
-    fs::copy(EXAMPLE_DIR, m_path);
-    fs::current_path(m_path);
+    fs::copy(EXAMPLE_DIR, fs::current_path());
     fabric::reset();
-}
-
-ExampleDirectory::~ExampleDirectory()
-{
-    std::error_code ignored;
-    fs::current_path(m_previous, ignored);
-    fs::remove_all(m_path, ignored);
 }
 
 Sandbox::Sandbox()

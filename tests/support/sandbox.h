@@ -1,6 +1,8 @@
 // The surroundings that the provider finds in a test: a directory, a host, a clock and a fabric of the test's own.
 #pragma once
 
+#include "support/temporary_directory.h"
+
 #include <fabric/control.h>
 #include <win32_control.h>
 
@@ -33,13 +35,9 @@ std::string standardOutputOf(const std::function<void()>& action);
 class ExampleDirectory {
 public:
     ExampleDirectory();
-    ExampleDirectory(const ExampleDirectory&) = delete;
-    ExampleDirectory& operator=(const ExampleDirectory&) = delete;
-    ~ExampleDirectory();
 
 private:
-    std::filesystem::path m_previous;
-    std::filesystem::path m_path;
+    TemporaryDirectory m_directory;
 };
 
 /// That directory, on a host "testhost" at 192.0.2.7 whose clock is fake and which has no console to interrupt.
