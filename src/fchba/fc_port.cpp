@@ -92,19 +92,17 @@ Varnel_FC_FCPort::Varnel_FC_FCPort(const CIMOMHandle& cimom)
 
 void Varnel_FC_FCPort::createHBAFCPorts(const LocalHost& host, CoreDevice& device)
 {
-    constexpr Uint32 longestDeviceId = 127;
-
     traceLibraryVersion();
     writeProviderLog("Varnel_FC_FCPort:createHBAFCPorts:About to get VPD Data...\n");
     const std::optional<VpdTexts> vpd = GetHBAVPDData(device, "Varnel_FC_FCPort:createHBAFCPorts");
     const std::string optionRomVersions = FormatOptionROMVersions(device);
     writeProviderLog("Varnel_FC_FCPort:createHBAFCPorts: Option ROM versions retrieved.\n");
 
-    // The names are taken before the refresh overwrites them.
+    // The names are taken before the refresh overwrites them. The ID is never cut: however long the serial number,
+    // the ports of a card must keep keys of their own, and the associations read the port's name at its end.
     const String serial = deviceText(GetAdapterSerialNumber(device, vpd));
     const String portName = identifierText(device.portWWN());
-    const String deviceId =
-        (serial + "_" + identifierText(device.nodeWWN()) + "_" + portName).subString(0, longestDeviceId);
+    const String deviceId = serial + "_" + identifierText(device.nodeWWN()) + "_" + portName;
     const PortCondition condition = refreshCondition(device);
     const Uint64 maxSpeed = GetZCP4GbType(device) > 0 ? speed4Gb : speed2Gb;
 

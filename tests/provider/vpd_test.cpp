@@ -151,5 +151,7 @@ TEST_F(Vpd, TheSerialNumberComesFromWhereTheChipKeepsIt)
     for (std::size_t index = 0; index < groups.size(); ++index) {
         EXPECT_EQ(split(groups[index], '_').at(1), cases[index].expected) << index;
     }
-    EXPECT_THAT(column("Varnel_FC_FCPort", "DeviceID"), testing::Contains(longest)) << "cut to the same length";
+    // A port's ID holds the serial number as cut, and both names whole, or two ports of the card would share it.
+    EXPECT_THAT(column("Varnel_FC_FCPort", "DeviceID"),
+                testing::Contains(longest + "_0000000000000007_0000000000000007"));
 }
