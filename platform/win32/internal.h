@@ -16,6 +16,9 @@ namespace win32 {
 
 extern std::atomic<int> g_openHandles;
 
+/// Windows' pseudo-handle of the calling process: it needs no closing, and here it stands for nothing to wait for.
+inline const HANDLE currentProcess = reinterpret_cast<HANDLE>(std::intptr_t{-1});
+
 void setLastError(DWORD error);
 
 /// Sets the last error and gives the result by which the call reports a failure.
