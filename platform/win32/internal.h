@@ -17,7 +17,7 @@ namespace win32 {
 extern std::atomic<int> g_openHandles;
 
 /// Windows' pseudo-handle of the calling process: it needs no closing, and here it stands for nothing to wait for.
-inline const HANDLE currentProcess = reinterpret_cast<HANDLE>(std::intptr_t{-1});
+inline void* const currentProcess = reinterpret_cast<HANDLE>(std::intptr_t{-1});
 
 void setLastError(DWORD error);
 
