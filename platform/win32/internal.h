@@ -16,6 +16,10 @@ namespace win32 {
 
 extern std::atomic<int> g_openHandles;
 
+/// Windows' pseudo-handle of the calling process: it needs no closing, and here it stands for nothing to wait for.
+// NOLINTNEXTLINE(performance-no-int-to-ptr): Windows' own value, which is never dereferenced
+inline void* const currentProcess = reinterpret_cast<HANDLE>(std::intptr_t{-1});
+
 void setLastError(DWORD error);
 
 /// Sets the last error and gives the result by which the call reports a failure.

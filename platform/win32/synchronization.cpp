@@ -195,7 +195,8 @@ HANDLE create(Call call, Make make)
 template <class Object>
 Object* objectOf(HANDLE handle)
 {
-    auto* object = handle != nullptr ? dynamic_cast<Object*>(static_cast<Reference*>(handle)->get()) : nullptr;
+    const bool isObject = handle != nullptr && handle != currentProcess;
+    auto* object = isObject ? dynamic_cast<Object*>(static_cast<Reference*>(handle)->get()) : nullptr;
     return object != nullptr ? object : failWith<Object*>(ERROR_INVALID_HANDLE);
 }
 
@@ -297,6 +298,9 @@ BOOL CloseHandle(HANDLE handle)
 {
     if (handle == nullptr) {
         return failWith(ERROR_INVALID_HANDLE);
+    }
+    if (handle == currentProcess) {
+        return TRUE;
     }
     delete static_cast<Reference*>(handle);
     --g_openHandles;

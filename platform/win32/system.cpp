@@ -74,7 +74,7 @@ DWORD GetLastError()
     return t_lastError;
 }
 
-DWORD FormatMessageA(DWORD flags, LPCVOID, DWORD messageId, DWORD, LPSTR buffer, DWORD, void*)
+DWORD FormatMessageA(DWORD flags, LPCVOID, DWORD messageId, DWORD, LPSTR buffer, DWORD, va_list*)
 {
     constexpr DWORD required = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM;
     const auto* known = std::ranges::find(errorTexts, messageId, &ErrorText::error);
@@ -167,6 +167,5 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name)
 
 HANDLE GetCurrentProcess()
 {
-    static char process; // only its address counts
-    return &process;
+    return currentProcess;
 }

@@ -109,7 +109,10 @@ Processor IdentifyProcessor(const std::function<CpuidRegisters(std::uint32_t)>& 
     if (intel) {
         processor.name = IntelProcessorName(processor, IsCeleronProcessor(cpuid(cacheLeaf)));
     } else if (cpuid(extendedLeaves).eax != 0) {
+        // The name has room for 47 characters and its terminator, whether or not the processor sends one.
+        constexpr std::size_t longestName = 47;
         processor.name = RegisterText(std::array{cpuid(brandLeaf), cpuid(brandLeaf + 1), cpuid(brandLeaf + 2)});
+        processor.name.resize(std::min(processor.name.size(), longestName));
     }
     return processor;
 }

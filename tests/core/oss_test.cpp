@@ -157,6 +157,11 @@ TEST(ProcessorName, OfAmdIsItsBrandTextAndOthersHaveNone)
     leaves[0x80000000] = {0x80000008};
     EXPECT_THAT(identify("AuthenticAMD", leaves), testing::FieldsAre(brand, 0, 15, 5));
     EXPECT_THAT(identify("SomebodyElse", leaves), testing::FieldsAre("", 0, 0, 0));
+
+    for (std::size_t part = 0; part < 3; ++part) {
+        std::memset(&leaves[0x80000002 + static_cast<std::uint32_t>(part)], 'x', 16);
+    }
+    EXPECT_EQ(identify("AuthenticAMD", leaves).name, std::string(47, 'x')) << "a brand text without its terminator";
 }
 
 } // namespace

@@ -53,6 +53,15 @@ TEST_F(Synchronization, ASemaphoreCountsBetweenZeroAndItsMaximum)
     CloseHandle(semaphore);
 }
 
+TEST_F(Synchronization, TheProcessPseudoHandleNeedsNoClosing)
+{
+    for (int time = 0; time < 2; ++time) {
+        EXPECT_TRUE(CloseHandle(GetCurrentProcess()));
+    }
+    EXPECT_FALSE(SetEvent(GetCurrentProcess()));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
 TEST_F(Synchronization, OnlyAManualEventStaysSet)
 {
     for (const BOOL manual : {TRUE, FALSE}) {

@@ -2,6 +2,7 @@
 // security attributes, object names and creation flags are not supported and must be null or zero.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -92,7 +93,7 @@ BOOL GenerateConsoleCtrlEvent(DWORD event, DWORD processGroupId);
 
 DWORD GetLastError();
 DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer, DWORD size,
-                     void* arguments);
+                     va_list* arguments);
 HLOCAL LocalFree(HLOCAL memory);
 
 BOOL GetComputerNameA(LPSTR buffer, LPDWORD size);
