@@ -483,6 +483,65 @@ TEST_F(Associations, AnUnderscoreInASerialNumberMovesTheCuts)
     }
 }
 
+// A computer name that does not resolve is the host's name, and it may hold an underscore too.
+TEST_F(Associations, AnUnderscoreInTheHostsNameMovesTheCutsOfTheKeysThatBeginWithIt)
+{
+    win32::setComputer("my_host", {});
+    start();
+    const std::pair<const char*, std::size_t> counts[] = {
+        {"Assoc_ComputerSystem_LogicalPortGroup", 0},       {"Assoc_ComputerSystem_SoftwareIdentity", 0},
+        {"Assoc_SoftwareIdentity_PortController", 0},       {"Assoc_LogicalPortGroup_FCPort", 0},
+        {"Assoc_ComputerSystem_PortController", 2},         {"Assoc_ComputerSystem_FCPort", 3},
+        {"Assoc_ComputerSystem_SCSIProtocolController", 3}, {"Assoc_PortController_FCPort", 3},
+        {"Assoc_SCSIProtocolController_FCPort", 3},         {"Assoc_FCPort_FCPortStatistics", 3},
+        {"Assoc_PhysicalPackage_PortController", 2},        {"Assoc_Product_PhysicalPackage", 2},
+    };
+    for (const auto& [name, count] : counts) {
+        EXPECT_EQ(server().enumerateInstanceNames(name).size(), count) << name;
+    }
+}
+
+// Keys as a client may write them: a value without an underscore takes part whole, and one that ends in an underscore
+// gives an empty piece.
+TEST_F(Associations, JoinOnThePiecesOfAKeyThatAClientWrites)
+{
+    const struct {
+        const char* association;
+        const char* label;
+        const char* key;
+        const char* value;
+        const char* resultClass;
+        const char* expected;
+    } cases[] = {
+        {"Assoc_PortController_FCPort", "port1", "DeviceID", "b52081", nullptr, "controller2"},
+        {"Assoc_PortController_FCPort", "controller2", "DeviceID", "B52081_200000AABBCCEE01", nullptr, ""},
+        {"Assoc_SCSIProtocolController_FCPort", "port1", "DeviceID", "210000AABBCCEE01", nullptr, "scsi3"},
+        {"Assoc_SCSIProtocolController_FCPort", "port1", "DeviceID", "a_b_c_210000aabbccdd02", nullptr, "scsi2"},
+        {"Assoc_FCPort_FCPortStatistics", "stats1", "InstanceID", "210000AABBCCEE01", nullptr, "port3"},
+        {"Assoc_FCPort_FCPortStatistics", "port1", "DeviceID", "x_210000AABBCCEE01_", nullptr, ""},
+        {"Assoc_LogicalPortGroup_FCPort", "port1", "DeviceID", "x_200000AABBCCEE01_210000AABBCCEE01", nullptr,
+         "group3"},
+        {"Assoc_LogicalPortGroup_FCPort", "group1", "InstanceID", "h_s_200000AABBCCDD02_210000AABBCCDD02", nullptr,
+         "port2"},
+        {"Assoc_LogicalPortGroup_FCPort", "port1", "DeviceID", "200000AABBCCDD01_", nullptr, ""},
+        {"Assoc_SoftwareIdentity_PortController", "bios1", "InstanceID", "B52081", "CIM_PortController", "controller2"},
+        {"Assoc_SoftwareIdentity_PortController", "bios1", "InstanceID", "x_b52081", "CIM_PortController",
+         "controller2"},
+        {"Assoc_ComputerSystem_SoftwareIdentity", "driver1", "InstanceID", "192.0.2.7_x_DRIVER", nullptr, "host"},
+        {"Assoc_ComputerSystem_SoftwareIdentity", "driver1", "InstanceID", "192.0.2.7_x_Driver_", nullptr, ""},
+        {"Assoc_ComputerSystem_SoftwareIdentity", "driver1", "InstanceID", "192.0.2.7", nullptr, ""},
+        {"Assoc_ComputerSystem_LogicalPortGroup", "group1", "InstanceID", "192.0.2.7", nullptr, "host"},
+        {"Assoc_PhysicalPackage_PortController", "card1", "Tag", "ABC12345W_x", nullptr, ""},
+    };
+    start();
+    for (const auto& each : cases) {
+        SCOPED_TRACE(std::string(each.association) + " " + each.label + " " + each.key + "=" + each.value);
+        const CIMObjectPath object = rebound(pathOf(each.label), each.key, {each.value});
+        const Filter filter{each.association, each.resultClass != nullptr ? CIMName(each.resultClass) : CIMName()};
+        EXPECT_EQ(associated(object, filter), split(each.expected));
+    }
+}
+
 TEST_F(Associations, LeadAManagementClientFromTheProfileToTheLogicalUnits)
 {
     start();
