@@ -262,6 +262,15 @@ TEST_F(FabricScan, AListEndsWithItsResponseWhateverItClaims)
     EXPECT_EQ(element().ports.at(0).attachedPorts.size(), 257U);
 }
 
+TEST_F(FabricScan, AnAdapterThatClaimsEveryPortIsAskedOfNoMoreThanItCanCount)
+{
+    m_fabric.switches.clear();
+    pass({{.call = "HBA_GetAdapterPortAttributes",
+           .answer = {{offsetof(HBA_PORTATTRIBUTES, NumberofDiscoveredPorts), {0xFF, 0xFF, 0xFF, 0xFF}}}}});
+    EXPECT_EQ(fabric::calls("HBA_GetDiscoveredPortAttributes").size(), 0xFFFFU);
+    EXPECT_EQ(element().ports.at(0).attachedPorts.size(), 1U);
+}
+
 TEST_F(FabricScan, AdaptersBeyondTheTableAreNotScanned)
 {
     m_fabric = {};
