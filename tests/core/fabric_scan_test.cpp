@@ -1,6 +1,8 @@
 // These go through the real HBA API wrapper library.
 #include "core/fabric_scan.h"
 
+#include "core/library_call.h"
+#include "core/oss.h"
 #include "core/preferences.h"
 #include "core_fixture.h"
 
@@ -260,6 +262,15 @@ TEST_F(FabricScan, AListEndsWithItsResponseWhateverItClaims)
     EXPECT_EQ(element().ports.at(0).attachedPorts.size(), 257U);
 }
 
+TEST_F(FabricScan, AnAdapterThatClaimsEveryPortIsAskedOfNoMoreThanItCanCount)
+{
+    m_fabric.switches.clear();
+    pass({{.call = "HBA_GetAdapterPortAttributes",
+           .answer = {{offsetof(HBA_PORTATTRIBUTES, NumberofDiscoveredPorts), {0xFF, 0xFF, 0xFF, 0xFF}}}}});
+    EXPECT_EQ(fabric::calls("HBA_GetDiscoveredPortAttributes").size(), 0xFFFFU);
+    EXPECT_EQ(element().ports.at(0).attachedPorts.size(), 1U);
+}
+
 TEST_F(FabricScan, AdaptersBeyondTheTableAreNotScanned)
 {
     m_fabric = {};
@@ -301,6 +312,23 @@ TEST_F(FabricScan, AFailureOfTheHbaApiIsLogged)
                                            "Error: Unable to open the specified adapter:  , number:  0.\n\n"));
     EXPECT_THAT(m_log, HasSubstr("Error: " + noName + "Debug: Found HBA"));
     EXPECT_EQ(describeSlot(0), "");
+}
+
+TEST_F(FabricScan, AStopClosesTheAdaptersThatAreOpen)
+{
+    scan(m_fabric);
+    // The first port of the switch leads back to the adapter, which is then opened a second time.
+    std::size_t openWhenStopped = 0;
+    fabric::observeCalls([&](const fabric::Call& call) {
+        if (call.name == "HBA_GetAdapterPortAttributes") {
+            openWhenStopped = fabric::openHandles().hbaApiAdapters;
+            OSSStop();
+        }
+    });
+    EXPECT_THROW(support::standardOutputOf(RebuildFabricDeviceListIfEnabled), CoreStopping);
+    fabric::observeCalls({});
+    EXPECT_EQ(openWhenStopped, 2U);
+    EXPECT_EQ(fabric::openHandles().hbaApiAdapters, 0U);
 }
 
 TEST_F(FabricScan, TheSwitchsBeacon)
