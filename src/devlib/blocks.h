@@ -102,6 +102,10 @@ struct KVStatistics {
 static_assert(sizeof(KVStatistics) == 188);
 static_assert(offsetof(KVStatistics, lipCount) == 0x10);
 static_assert(offsetof(KVStatistics, linkFailureCount) == 0x18);
+static_assert(offsetof(KVStatistics, lossOfSyncCount) == 0x1C);
+static_assert(offsetof(KVStatistics, lossOfSignalCount) == 0x20);
+static_assert(offsetof(KVStatistics, protocolErrorCount) == 0x24);
+static_assert(offsetof(KVStatistics, invalidWordCount) == 0x28);
 static_assert(offsetof(KVStatistics, crcErrorCount) == 0x2C);
 
 /// A remote port, as the discovered-target list and the port database both begin their entries.
@@ -140,6 +144,7 @@ static_assert(offsetof(KVPortDatabaseEntry, targetFlags) == 0x13);
 struct KVFeatureListHeader {
     std::uint32_t count;
 };
+static_assert(sizeof(KVFeatureListHeader) == 4);
 
 struct KVFeature {
     std::uint8_t reserved0[8];
@@ -166,6 +171,7 @@ struct KVScsiAddress {
     std::uint16_t lun;
 };
 static_assert(sizeof(KVScsiAddress) == 12);
+static_assert(offsetof(KVScsiAddress, portWWN) == 2);
 static_assert(offsetof(KVScsiAddress, lun) == 10);
 
 #pragma pack(pop)

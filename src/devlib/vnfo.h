@@ -57,6 +57,8 @@ static_assert(offsetof(FoTargetData, targetNumber) == 3);
 static_assert(offsetof(FoTargetData, targetFlags) == 8);
 static_assert(offsetof(FoTargetData, portId) == 12);
 static_assert(offsetof(FoTargetData, nodeWWN) == 16);
+static_assert(offsetof(FoTargetData, portWWN) == 24);
+static_assert(sizeof(FoTargetData) == 32);
 
 using FoTargetDataList = FoList<FoTargetData>;
 static_assert(sizeof(FoTargetDataList) == 8224);
@@ -69,7 +71,9 @@ struct FoLunData {
     std::uint8_t reserved[16];
     std::array<std::uint8_t, 2048> lunBytes; // by LUN number
 };
+static_assert(offsetof(FoLunData, portWWN) == 8);
 static_assert(offsetof(FoLunData, lunBytes) == 32);
+static_assert(sizeof(FoLunData) == 2080);
 
 using FoLunDataList = FoList<FoLunData>;
 static_assert(sizeof(FoLunDataList) == 532512);
@@ -91,6 +95,7 @@ struct FoPath {
     Wwn portWWN;        // of the target port that the path leads to
     std::uint8_t reserved[19];
 };
+static_assert(offsetof(FoPath, portWWN) == 1);
 static_assert(sizeof(FoPath) == 28);
 
 struct FoPathList {

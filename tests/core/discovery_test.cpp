@@ -1,3 +1,5 @@
+#include "core/memory.h"
+
 #include "core_fixture.h"
 
 namespace {
@@ -171,6 +173,17 @@ TEST_F(Discovery, FreeingClosesEveryAdapterInOrderWhateverFails)
     EXPECT_EQ(logOf(CoreFreeDB), "Error: KVDisableAen: Failed on device[0]: (0x20000067) (Device busy)\n"
                                  "Error: KVCloseDevice: Unable to close device[0]: (0x20000067) (Device busy)\n"
                                  "Error: KVCloseDevice: Unable to close device[1]: (0x20000067) (Device busy)\n");
+}
+
+TEST_F(Discovery, MisusedMemoryHelpersSaySoButExhaustionIsSilent)
+{
+    EXPECT_EQ(logOf([] {
+                  EXPECT_FALSE(CoreCalloc(0));
+                  EXPECT_FALSE(CoreCalloc(std::uint64_t{1} << 40));
+                  CoreFree(nullptr);
+              }),
+              "Warning: CoreMalloc: Attempted to allocate ZERO bytes - returning NULL...\n"
+              "Warning: CoreFree: Attempted to free NULL pointer...\n");
 }
 
 } // namespace

@@ -230,6 +230,25 @@ TEST_F(TargetDiscovery, ASourceThatFailsOrLiesCostsOnlyItsOwnTargets)
     }
 }
 
+TEST_F(TargetDiscovery, TheAdapterIsNamedWithoutItsModelForThePersistentList)
+{
+    const fabric::Port port = bindingByPortId({listed(1, {TargetList::persistent})});
+    scan({.ports = {port}});
+
+    const fabric::Bytes names{0x20, 0, 0, 0xAA, 0xBB, 0xCC, 0xDD, 1, 0x21, 0, 0, 0xAA, 0xBB, 0xCC, 0xDD, 1};
+    fabric::Bytes persistent = names;
+    persistent.resize(128);
+    fabric::Bytes known = names;
+    known.insert(known.end(), port.model.begin(), port.model.end());
+    known.resize(128);
+    const auto query = [](std::uint32_t list, const fabric::Bytes& adapter) {
+        return testing::AllOf(testing::Field(&fabric::Call::mode, list),
+                              testing::Field(&fabric::Call::request, adapter));
+    };
+    EXPECT_THAT(fabric::calls("IKVFoGetTargetData"), ElementsAre(query(1, persistent), query(0, known)));
+    EXPECT_THAT(targets(), ElementsAre(1));
+}
+
 TEST_F(TargetDiscovery, WithoutSettingsEachSourceMissesTheBeacon)
 {
     std::filesystem::remove("agent.properties");
