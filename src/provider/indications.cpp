@@ -165,13 +165,13 @@ void Varnel_FC_HBAProvider::invokeMethod(const OperationContext&, const CIMObjec
     printLine("In Varnel_FC_HBAProvider::invokeMethod ");
 
     const bool ownClass = isNamed(objectReference.getClassName(), indicationClassName);
-    const bool testMethod = isNamed(methodName, "GenerateTestIndication");
-    const bool generate = ownClass && testMethod && canDeliver();
-    if (generate) {
+    const bool generate = ownClass && isNamed(methodName, "GenerateTestIndication");
+    if (generate && canDeliver()) {
         printLine("Calling Generate Test  Indication");
         printLine("Generating NBD Indication.");
         answerMethod(handler, "Executed successfully Indication generated", true);
-    } else if (!ownClass || testMethod) {
+    } else if (!ownClass || generate) {
+        // A true answer would promise an alert that cannot be sent. The attempt below still prints why none went out.
         constexpr const char* refusal = "Can't Executed GerateTestIndicaiton request because indication is disabled";
         printLine(refusal);
         printLine("Provider is not enabled.");

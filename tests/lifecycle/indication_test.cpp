@@ -165,12 +165,16 @@ TEST_F(Indications, TheTestMethodIsTrueOnlyWhenItCanSendAnAlert)
 {
     const std::string entered = "In Varnel_FC_HBAProvider::invokeMethod \n";
     const std::string refusal = "Can't Executed GerateTestIndicaiton request because indication is disabled\n";
-    const std::string refused = entered + refusal + "Provider is not enabled.\ncalling m_generateIndication\n" +
-                                "> returnMsg=" + refusal + "> FALSE\n";
+    const std::string refusedLines = entered + refusal + "Provider is not enabled.\ncalling m_generateIndication\n";
+    const std::string answer = "> returnMsg=" + refusal + "> FALSE\n";
+    const std::string refused = refusedLines + answer;
+    const std::string disabled = refusedLines + "Indication not enabled (from m_generateIndication)...\n" + answer;
 
-    EXPECT_EQ(invoke("Varnel_Indications", "GenerateTestIndication"), refused) << "disabled";
+    EXPECT_EQ(invoke("Varnel_Indications", "GenerateTestIndication"), disabled);
     createSubscription();
-    EXPECT_EQ(invoke("Varnel_Indications", "GenerateTestIndication"), refused) << "without a handler";
+    EXPECT_EQ(invoke("Varnel_Indications", "GenerateTestIndication"),
+              refusedLines + upToDelivery + "m_pHandler is NULL bummer...\n" + progress + "Not Delivered\n" + answer)
+        << "without a handler";
 
     provider().enableIndications(m_listener);
     EXPECT_EQ(invoke("varnel_indications", "generatetestindication"),
@@ -182,7 +186,7 @@ TEST_F(Indications, TheTestMethodIsTrueOnlyWhenItCanSendAnAlert)
     EXPECT_EQ(invoke("Varnel_FC_FCPort", "Other"), refused);
 
     provider().disableIndications();
-    EXPECT_EQ(invoke("Varnel_Indications", "GenerateTestIndication"), refused) << "disabled again";
+    EXPECT_EQ(invoke("Varnel_Indications", "GenerateTestIndication"), disabled) << "disabled again";
 }
 
 TEST_F(Indications, DisableWaitsForADeliveryInProgress)

@@ -6,6 +6,8 @@
 #include <Pegasus/Provider/CIMInstanceProvider.h>
 #include <Pegasus/Provider/ProviderException.h>
 
+#include <algorithm>
+#include <cctype>
 #include <future>
 #include <new>
 
@@ -135,6 +137,78 @@ TEST_F(Dispatch, AFailureReachesTheServerAndTheNextQueryIsServed)
         errorOf([&] { server().provider<CIMInstanceProvider>().getInstance({}, missing, false, false, {}, handler); }),
         notFound);
     EXPECT_EQ(handler.completeCalls, 0);
+}
+
+TEST_F(Dispatch, ReferencesGoToTheAssociationThatTheResultClassNamesIfTheObjectIsOneOfItsEnds)
+{
+    // By the object's class, without their prefixes.
+    const std::map<std::string, std::string> ends{
+        {"ComputerSystem",
+         "ComputerSystem_PortController ComputerSystem_SCSIProtocolController ComputerSystem_FCPort "
+         "ComputerSystem_LogicalPortGroup ComputerSystem_SoftwareIdentity ComputerSystem_ObjectManager "
+         "ComputerSystem_CommMech RegisteredProfile_ComputerSystem "
+         "ComputerSystem_SCSIProtocolEndpointHBA ComputerSystem_SCSIProtocolEndpointTarget "
+         "ComputerSystem_StorageExtent"},
+        {"PortController", "ComputerSystem_PortController SoftwareIdentity_PortController PortController_FCPort "
+                           "PhysicalPackage_PortController"},
+        {"SoftwareIdentity", "SoftwareIdentity_PortController ComputerSystem_SoftwareIdentity "
+                             "SoftwareIdentity_RegisteredProfile SoftwareIdentity_RegisteredSubProfile"},
+        {"FCPort", "PortController_FCPort LogicalPortGroup_FCPort ComputerSystem_FCPort FCPort_FCPortStatistics "
+                   "SCSIProtocolController_FCPort FCPort_ProtocolEndpoint FCPort_SCSIProtocolEndpointHBA"},
+        {"LogicalPortGroup", "LogicalPortGroup_FCPort ComputerSystem_LogicalPortGroup"},
+        {"FCPortStatistics", "FCPort_FCPortStatistics"},
+        {"PhysicalPackage", "PhysicalPackage_PortController Product_PhysicalPackage"},
+        {"Product", "Product_PhysicalPackage"},
+        {"SCSIProtocolController", "ComputerSystem_SCSIProtocolController SCSIProtocolController_FCPort"},
+        {"ObjectManager", "ComputerSystem_ObjectManager ObjectManager_Namespace ObjectManager_CommMech "
+                          "RegisteredProfile_ObjectManager"},
+        {"Namespace", "ObjectManager_Namespace"},
+        {"CIMXMLCommMech", "ObjectManager_CommMech ComputerSystem_CommMech"},
+        {"RegisteredProfile", "RegisteredProfile_ComputerSystem RegisteredProfile_ObjectManager "
+                              "RegisteredProfile_RegisteredSubProfile SoftwareIdentity_RegisteredProfile"},
+        {"RegisteredSubProfile", "RegisteredProfile_RegisteredSubProfile SoftwareIdentity_RegisteredSubProfile"},
+        {"ProtocolEndpoint", "FCPort_ProtocolEndpoint"},
+        {"SCSIProtocolEndpointHBA",
+         "HBA_Target_LUN ComputerSystem_SCSIProtocolEndpointHBA FCPort_SCSIProtocolEndpointHBA"},
+        {"SCSIProtocolEndpointTarget", "HBA_Target_LUN ComputerSystem_SCSIProtocolEndpointTarget"},
+        {"StorageExtent", "HBA_Target_LUN ComputerSystem_StorageExtent"},
+    };
+    const auto inCase = [](std::string text, int (*change)(int)) {
+        std::ranges::transform(text, text.begin(), [change](char letter) { return static_cast<char>(change(letter)); });
+        return text;
+    };
+    start();
+    Texts objectClasses;
+    Texts associations;
+    for (const CIMName& served : servedClasses()) {
+        const std::string name = toStd(served);
+        (name.starts_with("Assoc_") ? associations : objectClasses).push_back(name);
+    }
+    Texts dispatched;
+    for (const std::string& objectClass : objectClasses) {
+        for (const std::string& association : associations) {
+            const std::string object = inCase(objectClass, ::tolower);
+            const std::string resultClass = inCase(association, ::toupper);
+            support::takeLog(support::traceLog);
+            standin::PathCollector handler;
+            server().provider<CIMAssociationProvider>().referenceNames(
+                {}, CIMObjectPath("", "root/varnel", object.c_str(), {}), resultClass.c_str(), "", handler);
+            std::string undispatched = "\n\n\n\nIn referenceNames call, resultClass- ";
+            undispatched.append(resultClass).append("\nIn referenceNames  call for ").append(object);
+            undispatched.append("\nreferenceNames(main): Returing from referenceNames call...\n");
+            if (support::takeLog(support::traceLog) != undispatched) {
+                dispatched.push_back(objectClass.substr(10).append(" ").append(association.substr(6)));
+            }
+        }
+    }
+    Texts expected;
+    for (const auto& [objectClass, endsOf] : ends) {
+        for (const std::string& association : split(endsOf)) {
+            expected.push_back(std::string(objectClass).append(" ").append(association));
+        }
+    }
+    EXPECT_EQ(expected.size(), 55U);
+    EXPECT_THAT(dispatched, testing::UnorderedElementsAreArray(expected));
 }
 
 TEST_F(Dispatch, WritesAreRefused)

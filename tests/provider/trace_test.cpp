@@ -13,6 +13,7 @@ using namespace client;
 using standin::toStd;
 using testing::EndsWith;
 using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -270,6 +271,40 @@ TEST_F(Trace, OfRefusalsAndFailures)
     EXPECT_THAT(associators("port1", association), EndsWith("Returning from buildInstancesAndReferences\n"));
     server().setHooks({.onGetClass = [](const CIMName&) { throw std::bad_alloc(); }});
     EXPECT_THAT(associatorNames("port1", association), EndsWith("References\nexception caught #2...\n"));
+}
+
+TEST_F(Trace, AFailedConstructionLeavesNothingToDeleteNextTime)
+{
+    const auto failingClassLookups = [this](bool fail) {
+        server().setHooks({.onGetClass = [fail](const CIMName&) {
+            if (fail) {
+                throw CIMException(CIM_ERR_INVALID_CLASS, "");
+            }
+        }});
+    };
+    const struct {
+        std::function<std::string()> request;
+        const char* deletion;
+        const char* afterConstruction;
+    } cases[] = {
+        {[this] { return associators("initiator1", "Assoc_ComputerSystem_SCSIProtocolEndpointHBA", "CIM_System"); },
+         "About to delete SCSIProtocolEndpointHBA... \n", "About to call handler (SCSIProtocolEndpointHBA)... \n"},
+        {[this] { return enumerate("Assoc_SoftwareIdentity_RegisteredSubProfile"); }, "Inside destructor...\n",
+         "About to call enumInstances...\n"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.deletion);
+        each.request();
+        failingClassLookups(true);
+        const std::string failed = each.request();
+        EXPECT_THAT(failed, HasSubstr(each.deletion));
+        EXPECT_THAT(failed, Not(HasSubstr(each.afterConstruction)));
+
+        failingClassLookups(false);
+        const std::string next = each.request();
+        EXPECT_THAT(next, Not(HasSubstr(each.deletion)));
+        EXPECT_THAT(next, HasSubstr(each.afterConstruction));
+    }
 }
 
 TEST_F(Trace, SpellsThreeLinesByClass)
