@@ -53,6 +53,7 @@ HBA_UINT32 getVersion()
 
 HBA_STATUS loadLibrary()
 {
+    ++answers().hbaApiLoads;
     // The wrapper frees only a vendor library that loaded.
     const HBA_STATUS status = answers().status();
     answers().hbaApiLoaded = status == HBA_STATUS_OK;
