@@ -10,6 +10,16 @@
 
 namespace {
 
+using Fopen = FILE* (*)(const char*, const char*);
+
+/// The C library's or, in a build with a sanitizer that has one, the sanitizer's, which checks the arguments and which
+/// this fopen would otherwise hide.
+Fopen nextFopen()
+{
+    void* sanitizer = dlsym(RTLD_DEFAULT, "__interceptor_fopen");
+    return reinterpret_cast<Fopen>(sanitizer != nullptr ? sanitizer : dlsym(RTLD_NEXT, "fopen"));
+}
+
 /// The wrapper can't read a path that is long or holds a blank. So the vendor library is loaded here, once, and the
 /// wrapper is given only its name, which then finds it.
 std::string& configuration()
@@ -37,7 +47,7 @@ char hbaConfRedirect;
         std::string& text = configuration();
         return fmemopen(text.data(), text.size(), "r");
     }
-    static const auto next = reinterpret_cast<FILE* (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "fopen"));
+    static const Fopen next = nextFopen();
     return next(path, mode);
 }
 
