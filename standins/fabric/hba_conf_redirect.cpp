@@ -1,25 +1,36 @@
 // The HBA API wrapper learns its vendor libraries from /etc/hba.conf and from nowhere else. An executable's own fopen
-// comes before the C library's, so this one can hand the wrapper another text for that one path.
-#include "fabric/control.h"
-
+// comes before the C library's, so this one can hand the wrapper another text for that one path: a line that names
+// the vendor library at VENDOR_LIBRARY.
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 namespace {
 
-/// The wrapper can't read a path that is long or holds a blank. So the vendor library, which lies beside the model's,
-/// is loaded here, and the wrapper is given only its name.
-void loadVendorLibrary()
+using Fopen = FILE* (*)(const char*, const char*);
+
+/// The C library's or, in a build with a sanitizer that has one, the sanitizer's, which checks the arguments and which
+/// this fopen would otherwise hide.
+Fopen nextFopen()
 {
-    Dl_info model{};
-    dladdr(reinterpret_cast<void*>(&fabric::reset), &model);
-    const auto path = std::filesystem::path(model.dli_fname).replace_filename(VENDOR_LIBRARY);
-    if (dlopen(path.c_str(), RTLD_NOW) == nullptr) {
-        std::fprintf(stderr, "%s\n", dlerror());
-    }
+    void* sanitizer = dlsym(RTLD_DEFAULT, "__interceptor_fopen");
+    return reinterpret_cast<Fopen>(sanitizer != nullptr ? sanitizer : dlsym(RTLD_NEXT, "fopen"));
+}
+
+/// The wrapper can't read a path that is long or holds a blank. So the vendor library is loaded here, once, and the
+/// wrapper is given only its name, which then finds it.
+std::string& configuration()
+{
+    static std::string text = [] {
+        if (dlopen(VENDOR_LIBRARY, RTLD_NOW) == nullptr) {
+            std::fprintf(stderr, "%s\n", dlerror());
+        }
+        return "varnel " + std::filesystem::path(VENDOR_LIBRARY).filename().string() + "\n";
+    }();
+    return text;
 }
 
 } // namespace
@@ -33,11 +44,10 @@ char hbaConfRedirect;
 [[gnu::visibility("default")]] FILE* fopen(const char* path, const char* mode)
 {
     if (std::strcmp(path, "/etc/hba.conf") == 0) {
-        static char configuration[] = "varnel " VENDOR_LIBRARY "\n";
-        loadVendorLibrary();
-        return fmemopen(configuration, std::strlen(configuration), "r");
+        std::string& text = configuration();
+        return fmemopen(text.data(), text.size(), "r");
     }
-    static const auto next = reinterpret_cast<FILE* (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "fopen"));
+    static const Fopen next = nextFopen();
     return next(path, mode);
 }
 

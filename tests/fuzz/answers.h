@@ -81,6 +81,7 @@ public:
     Handles switchConnections;
     std::set<std::uint32_t> adaptersWithEvents;
     bool hbaApiLoaded = false;
+    int hbaApiLoads = 0; // that reached the vendor library
 
 private:
     FuzzedDataProvider m_input;

@@ -1,11 +1,12 @@
-// The libraries of the fabric scan: the HBA API and the switch library.
+// The libraries of the fabric scan: the HBA API's vendor library, behind the real wrapper, and the switch library.
 #include "answers.h"
+#include "hbaapi_vendor.h"
 
-#include "core/hba_api.h"
 #include "devlib/vswdll.h"
 
 #include <bit>
 #include <cstring>
+#include <string>
 
 using namespace std::literals;
 using fuzz::answers;
@@ -45,83 +46,113 @@ std::string ctEntries(const std::uint8_t* request)
     return std::string(name.begin(), name.end()) + bigEndian(answers().oneOf({0x81U, 0x84U}));
 }
 
-} // namespace
-
-HBA_STATUS HBA_LoadLibrary()
+HBA_UINT32 getVersion()
 {
-    answers().hbaApiLoaded = true;
-    return answers().status();
+    return 1;
 }
 
-HBA_STATUS HBA_FreeLibrary()
+HBA_STATUS loadLibrary()
+{
+    ++answers().hbaApiLoads;
+    // The wrapper frees only a vendor library that loaded.
+    const HBA_STATUS status = answers().status();
+    answers().hbaApiLoaded = status == HBA_STATUS_OK;
+    return status;
+}
+
+HBA_STATUS freeLibrary()
 {
     answers().hbaApiLoaded = false;
     return answers().status();
 }
 
-HBA_UINT32 HBA_GetNumberOfAdapters()
+/// A few or, now and then, more than the provider keeps. The wrapper asks for every name at once, so not many more.
+HBA_UINT32 getNumberOfAdapters()
 {
-    return answers().count();
+    return answers().oneIn(24) ? 40 : answers().oneOf({1U, 0U, 2U, 3U});
 }
 
-HBA_STATUS HBA_GetAdapterName(HBA_UINT32, char* adaptername)
+/// The wrapper counts an adapter once for each name.
+HBA_STATUS getAdapterName(HBA_UINT32 index, char* name)
 {
     constexpr std::size_t size = 256; // fixed by the standard
-    answers().fill(adaptername, size, "example.varnel-0");
+    answers().fill(name, size, "example.varnel-" + std::to_string(index));
+    name[size - 1] = '\0'; // the wrapper reads it to its end
     return answers().status();
 }
 
-HBA_HANDLE HBA_OpenAdapter(char* adaptername)
+HBA_HANDLE openAdapter(char* name)
 {
-    const bool found = std::strlen(adaptername) > 0 && answers().status() == HBA_STATUS_OK;
+    const bool found = std::strlen(name) > 0 && answers().status() == HBA_STATUS_OK;
     return found ? answers().hbaApiAdapters.open() : HBA_HANDLE_INVALID;
 }
 
-void HBA_CloseAdapter(HBA_HANDLE handle)
+void closeAdapter(HBA_HANDLE handle)
 {
     answers().hbaApiAdapters.close(handle);
 }
 
-HBA_STATUS HBA_GetAdapterAttributes(HBA_HANDLE handle, HBA_ADAPTERATTRIBUTES* hbaattributes)
+HBA_STATUS getAdapterAttributes(HBA_HANDLE handle, HBA_ADAPTERATTRIBUTES* attributes)
 {
-    answers().fill(hbaattributes, sizeof *hbaattributes);
+    answers().fill(attributes, sizeof *attributes);
     return statusFor(handle);
 }
 
-HBA_STATUS HBA_GetAdapterPortAttributes(HBA_HANDLE handle, HBA_UINT32, HBA_PORTATTRIBUTES* portattributes)
+HBA_STATUS getAdapterPortAttributes(HBA_HANDLE handle, HBA_UINT32 /*portIndex*/, HBA_PORTATTRIBUTES* attributes)
 {
-    return answerPort(handle, portattributes);
+    return answerPort(handle, attributes);
 }
 
-HBA_STATUS HBA_GetDiscoveredPortAttributes(HBA_HANDLE handle, HBA_UINT32, HBA_UINT32,
-                                           HBA_PORTATTRIBUTES* portattributes)
+HBA_STATUS getDiscoveredPortAttributes(HBA_HANDLE handle, HBA_UINT32 /*portIndex*/, HBA_UINT32 /*index*/,
+                                       HBA_PORTATTRIBUTES* attributes)
 {
-    return answerPort(handle, portattributes);
+    return answerPort(handle, attributes);
 }
 
-HBA_STATUS HBA_GetPortAttributesByWWN(HBA_HANDLE handle, HBA_WWN, HBA_PORTATTRIBUTES* portattributes)
+HBA_STATUS getPortAttributesByWWN(HBA_HANDLE handle, HBA_WWN /*portWWN*/, HBA_PORTATTRIBUTES* attributes)
 {
-    return answerPort(handle, portattributes);
+    return answerPort(handle, attributes);
 }
 
-HBA_STATUS HBA_SendScsiInquiry(HBA_HANDLE handle, HBA_WWN, HBA_UINT64, HBA_UINT8, HBA_UINT32, void* pRspBuffer,
-                               HBA_UINT32 RspBufferSize, void* pSenseBuffer, HBA_UINT32 SenseBufferSize)
+HBA_STATUS sendScsiInquiry(HBA_HANDLE handle, HBA_WWN /*portWWN*/, HBA_UINT64 /*fcLun*/, HBA_UINT8 /*evpd*/,
+                           HBA_UINT32 /*pageCode*/, void* data, HBA_UINT32 dataSize, void* sense, HBA_UINT32 senseSize)
 {
-    answers().fill(pRspBuffer, RspBufferSize, std::string(8, '\0') + "ACME    Array           1.0 ");
-    answers().fill(pSenseBuffer, SenseBufferSize, "\x70\x00"s + answers().oneOf<char>({0, 5}));
+    answers().fill(data, dataSize, std::string(8, '\0') + "ACME    Array           1.0 ");
+    answers().fill(sense, senseSize, "\x70\x00"s + answers().oneOf<char>({0, 5}));
     return statusFor(handle);
 }
 
-HBA_STATUS HBA_SendCTPassThru(HBA_HANDLE handle, void* pReqBuffer, HBA_UINT32, void* pRspBuffer,
-                              HBA_UINT32 RspBufferSize)
+HBA_STATUS sendCtPassThru(HBA_HANDLE handle, void* request, HBA_UINT32 /*requestSize*/, void* response,
+                          HBA_UINT32 responseSize)
 {
-    std::string response(16, '\0');
-    response[8] = '\x80';
-    response[9] = answers().oneIn(12) ? '\x01' : '\x02'; // reject, accept
-    response += bigEndian(answers().count());
-    response += ctEntries(static_cast<const std::uint8_t*>(pReqBuffer));
-    answers().fill(pRspBuffer, RspBufferSize, response);
+    std::string answer(16, '\0');
+    answer[8] = '\x80';
+    answer[9] = answers().oneIn(12) ? '\x01' : '\x02'; // reject, accept
+    answer += bigEndian(answers().count());
+    answer += ctEntries(static_cast<const std::uint8_t*>(request));
+    answers().fill(response, responseSize, answer);
     return statusFor(handle);
+}
+
+} // namespace
+
+void fuzzHbaApiEntryPoints(HBA_ENTRYPOINTS* table)
+{
+    *table = {
+        .GetVersionHandler = getVersion,
+        .LoadLibraryHandler = loadLibrary,
+        .FreeLibraryHandler = freeLibrary,
+        .GetNumberOfAdaptersHandler = getNumberOfAdapters,
+        .GetAdapterNameHandler = getAdapterName,
+        .OpenAdapterHandler = openAdapter,
+        .CloseAdapterHandler = closeAdapter,
+        .GetAdapterAttributesHandler = getAdapterAttributes,
+        .GetAdapterPortAttributesHandler = getAdapterPortAttributes,
+        .GetDiscoveredPortAttributesHandler = getDiscoveredPortAttributes,
+        .GetPortAttributesByWWNHandler = getPortAttributesByWWN,
+        .SendCTPassThruHandler = sendCtPassThru,
+        .ScsiInquiryHandler = sendScsiInquiry,
+    };
 }
 
 std::uint32_t vsw_IPConnect(const char* address, const char*, const char* secret, VswConnection* connection)

@@ -4,6 +4,7 @@
 #include "cim_server/layout.h"
 #include "cim_server/server.h"
 #include "cim_server/text.h"
+#include "core/hba_api.h"
 #include "support/temporary_directory.h"
 
 #include <Pegasus/Common/Config.h>
@@ -64,11 +65,21 @@ void live()
     server.stop();
 }
 
+/// The wrapper reaches its vendor library again only once it has been freed, even after a load that failed.
+bool hbaApiFreed()
+{
+    const int loads = answers().hbaApiLoads;
+    HBA_LoadLibrary();
+    const bool reached = answers().hbaApiLoads != loads;
+    HBA_FreeLibrary();
+    return reached;
+}
+
 void checkAftermath()
 {
     const fuzz::Answers& left = answers();
     if (left.adapters.anyOpen() || left.hbaApiAdapters.anyOpen() || left.switchConnections.anyOpen() ||
-        !left.adaptersWithEvents.empty() || left.hbaApiLoaded || win32::openHandles() != 0) {
+        !left.adaptersWithEvents.empty() || left.hbaApiLoaded || win32::openHandles() != 0 || !hbaApiFreed()) {
         fail("something was left open");
     }
     // The polling thread survives its exceptions, so only the log tells of them.
