@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
-#include <string>
 
 namespace Pegasus {
 namespace {
