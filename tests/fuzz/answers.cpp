@@ -2,6 +2,8 @@
 
 #include "devlib/vnkvx.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,11 +14,16 @@ namespace {
 
 Answers* g_answers = nullptr;
 
+/// The fuzzer closes standard error, which the libraries write to as they please, once this has been made: findings
+/// go where its own reports go.
+const int g_findings = dup(STDERR_FILENO);
+
 } // namespace
 
 void fail(const std::string& reason)
 {
-    std::fprintf(stderr, "FINDING: %s\n", reason.c_str());
+    const std::string line = "FINDING: " + reason + "\n";
+    [[maybe_unused]] const auto written = write(g_findings, line.data(), line.size());
     std::abort();
 }
 
