@@ -1,6 +1,9 @@
 #include "model/values.h"
 
+#include <map>
+#include <mutex>
 #include <string>
+#include <string_view>
 
 namespace Pegasus {
 
@@ -23,6 +26,20 @@ String deviceText(std::string_view bytes)
 String identifierText(Bytes identifier)
 {
     return HexText(identifier, HexStyle::key).c_str();
+}
+
+const CIMName& propertyName(const char* text)
+{
+    // Names are added, never removed, so a reference stays good; the polling thread builds alerts too.
+    static std::mutex lock;
+    static std::map<std::string, CIMName, std::less<>> names;
+    const std::lock_guard guard(lock);
+    const std::string_view key(text);
+    auto found = names.find(key);
+    if (found == names.end()) {
+        found = names.emplace(key, CIMName(text)).first;
+    }
+    return found->second;
 }
 
 String getStringProperty(const CIMInstance& instance, const CIMName& name)

@@ -21,11 +21,16 @@ String identifierText(Bytes identifier);
 /// The property's text; empty if it is absent, null, or no single string.
 String getStringProperty(const CIMInstance& instance, const CIMName& name);
 
+/// The name made once for each text. Class objects give the same few names to thousands of instances, and a copy of a
+/// name is far cheaper than a name made anew.
+const CIMName& propertyName(const char* text);
+
 /// A property of an instance as a class object builds it.
 struct NamedValue {
     template <class Value>
-    NamedValue(const char* propertyName, const Value& propertyValue) : name(propertyName),
-                                                                       value(valueOf(propertyValue))
+    NamedValue(const char* propertyName, const Value& propertyValue)
+        : name(Pegasus::propertyName(propertyName)),
+          value(valueOf(propertyValue))
     {
     }
 
