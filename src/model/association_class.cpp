@@ -122,10 +122,11 @@ Array<CIMInstance> AssociationClassProvider::enumInstances(const CIMName& classN
 {
     writeProviderLog(m_rule.trace.oneBlankAfterInside ? "Inside " : "Inside  ", m_rule.className,
                      "::enumInstances...\n");
+    std::vector<Uint32> hints;
     return arrayFrom<CIMInstance>(m_associations, [&](const EndpointTuple& association) {
         CIMInstance instance = blankInstance(className, shape);
         setKeys(instance, keysOf(association));
-        fill(instance, valuesOf(association));
+        fill(instance, valuesOf(association), hints);
         return instance;
     });
 }

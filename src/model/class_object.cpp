@@ -21,8 +21,21 @@ CIMInstance ClassObject::blankInstance(const CIMName& className, const InstanceS
 
 void ClassObject::fill(CIMInstance& instance, const NamedValues& values)
 {
-    for (const NamedValue& property : values) {
-        if (const Uint32 index = instance.findProperty(property.name); index != PEG_NOT_FOUND) {
+    std::vector<Uint32> hints;
+    fill(instance, values, hints);
+}
+
+void ClassObject::fill(CIMInstance& instance, const NamedValues& values, std::vector<Uint32>& hints)
+{
+    hints.resize(values.size(), PEG_NOT_FOUND);
+    for (std::size_t value = 0; value < values.size(); ++value) {
+        const NamedValue& property = values[value];
+        Uint32& index = hints[value];
+        // A name is held by one property at most, so the one found where the hint points is the one a search finds.
+        if (index >= instance.getPropertyCount() || !(instance.getProperty(index).getName() == property.name)) {
+            index = instance.findProperty(property.name);
+        }
+        if (index != PEG_NOT_FOUND) {
             instance.getProperty(index).setValue(property.value);
         }
     }

@@ -5,6 +5,7 @@
 #include "model/values.h"
 
 #include <utility>
+#include <vector>
 
 namespace Pegasus {
 
@@ -40,6 +41,10 @@ protected:
 
     /// Sets those of the values that the instance has a property for.
     static void fill(CIMInstance& instance, const NamedValues& values);
+
+    /// The same for one of many instances of one definition: `hints`, kept from one to the next, holds where each
+    /// value found its property before, which spares nearly every search.
+    static void fill(CIMInstance& instance, const NamedValues& values, std::vector<Uint32>& hints);
     static void setKeys(CIMInstance& instance, const Array<CIMKeyBinding>& keys);
 
     [[noreturn]] static void throwNotFound();

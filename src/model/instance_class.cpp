@@ -58,11 +58,12 @@ Array<CIMInstance> InstanceClassProvider::enumInstances(const CIMName& className
     writeProviderLog(m_rule.trace.beforeEnumeration);
     Array<CIMInstance> instances;
     instances.reserveCapacity(m_paths.size());
+    std::vector<Uint32> hints;
     for (Uint32 index = 0; index < m_paths.size(); ++index) {
         CIMInstance instance = blankInstance(className, shape);
         writeProviderLog(m_rule.trace.perInstance);
         setKeys(instance, m_paths[index].getKeyBindings());
-        fill(instance, m_instances[index]);
+        fill(instance, m_instances[index], hints);
         instances.append(instance);
     }
     writeProviderLog(m_rule.trace.afterEnumeration);
