@@ -92,7 +92,8 @@ void Poll(bool firstPoll)
     CoreHandleLunPathChange();
     CoreRestoreFailoverSysParam();
 
-    // The first poll finds the events that piled up before the scan that has just ended.
+    // What the first poll finds, the scan that has just ended may have seen already. A handler that still asks at
+    // the next poll, because the change came after its adapter was scanned, gets its rebuild then.
     if (!firstPoll && (eventsAsk || portsAsk)) {
         CoreLog(LogLevel::info, "CorePollingLoop:  Rebuilding CoreDB - Notifying clients of change");
         DeviceStatePersist();

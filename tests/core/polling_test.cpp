@@ -21,9 +21,11 @@ using testing::IsEmpty;
 constexpr std::uint8_t online = 1;
 constexpr std::uint8_t suspended = 2;
 constexpr std::uint8_t offline = 3;
+constexpr std::uint32_t loopInitialised = 1;
 constexpr std::uint32_t linkUp = 2;
 constexpr std::uint32_t linkDown = 3;
 constexpr std::uint32_t fabricChange = 5;
+constexpr std::uint32_t deviceUpdate = 6;
 
 /// What happens to the first port ahead of a poll, and what that poll must notify.
 struct Step {
@@ -160,14 +162,68 @@ TEST_F(Polling, GoesOnWithoutAdapters)
                                                   "Debug: CorePollingLoop() ending...\n");
 }
 
-TEST_F(Polling, TheFirstPollNotifiesButNeverRebuilds)
+TEST_F(Polling, TheFirstPollNotifiesAndLeavesTheRebuildThatEventsAskForToTheSecond)
 {
     setPort(offline, {fabricChange});
     start();
     EXPECT_THAT(takeNotifications(), ElementsAre("0: state 8010", "0: state 0011"));
-    expectSteps(
-        {{offline, {}, {"0: state 1011"}}, {offline, {linkDown}, {"0: state 1001", "0: state 1001", "0: rebuilt"}}});
+    expectSteps({{offline, {}, {"0: state 1011", "0: rebuilt"}},
+                 {offline, {}, {"0: state 1001"}},
+                 {offline, {linkDown}, {"0: state 1001", "0: state 1001", "0: rebuilt"}}});
 }
+
+/// What the first adapter reports once it has been scanned, while the next one is, and what the first three polls
+/// notify.
+struct ChangeDuringTheFirstScan {
+    const char* name;
+    std::uint32_t event;
+    std::uint8_t state;
+    std::vector<Texts> polls;
+    std::size_t targets;
+};
+
+void PrintTo(const ChangeDuringTheFirstScan& change, std::ostream* out)
+{
+    *out << change.name;
+}
+
+class FirstScan : public Polling, public testing::WithParamInterface<ChangeDuringTheFirstScan> {};
+
+TEST_P(FirstScan, AChangeReportedDuringItIsScannedAtTheSecondPoll)
+{
+    const ChangeDuringTheFirstScan& change = GetParam();
+    fabric::change([](fabric::Fabric& fabric) { fabric.ports.push_back(makePort(2)); });
+    fabric::observeCalls([&change](const fabric::Call& call) {
+        if (call.name == "KVOpenDevice" && call.port == 1U) {
+            fabric::change([&change](fabric::Fabric& fabric) {
+                fabric.ports[0].targets.push_back(makeTarget(2));
+                fabric.ports[0].state = change.state;
+                fabric.ports[0].events = {change.event};
+            });
+        }
+    });
+    start([](LPVOID) -> DWORD {
+        CorePollingLoop([] { fabric::observeCalls({}); });
+        return 0;
+    });
+    const std::vector<Texts> polls{takeNotifications(), poll(), poll()};
+    EXPECT_EQ(polls, change.polls);
+    EXPECT_EQ(targetCount(), change.targets);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , FirstScan,
+    testing::Values(
+        ChangeDuringTheFirstScan{"FabricChange", fabricChange, online, {{"0: state 8010"}, {"0: rebuilt"}, {}}, 2},
+        ChangeDuringTheFirstScan{"DeviceUpdate", deviceUpdate, online, {{"0: state 8010"}, {"0: rebuilt"}, {}}, 2},
+        ChangeDuringTheFirstScan{
+            "LinkDown",
+            linkDown,
+            offline,
+            {{"0: state 1001", "0: state 1001"}, {"0: state 1001", "0: rebuilt"}, {"0: state 1001"}},
+            0},
+        ChangeDuringTheFirstScan{"LoopInitialised", loopInitialised, online, {{"0: state 8004"}, {}, {}}, 1}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Polling, APortThatReturnsBeforeTheFirstPollIsScannedAtTheSecond)
 {
