@@ -182,11 +182,6 @@ struct ChangeDuringTheFirstScan {
     std::size_t targets;
 };
 
-void PrintTo(const ChangeDuringTheFirstScan& change, std::ostream* out)
-{
-    *out << change.name;
-}
-
 class FirstScan : public Polling, public testing::WithParamInterface<ChangeDuringTheFirstScan> {};
 
 TEST_P(FirstScan, AChangeReportedDuringItIsScannedAtTheSecondPoll)
@@ -301,7 +296,90 @@ TEST_F(Polling, AnAlertThatFailsDoesNotCostTheRebuild)
                 HasSubstr("Info: CorePollingLoop:  Rebuilding CoreDB - Notifying clients of change\n"));
 }
 
+/// A second adapter with a target, whose port is in that state, and the opens of one instance that fail once the first
+/// adapter has reported a change (none: the second card is removed then), with what that poll and the four after it
+/// notify.
+struct AdapterLoss {
+    const char* name;
+    std::uint8_t secondPort;
+    std::size_t instance;
+    std::uint32_t busyOpens;
+    std::vector<Texts> polls;
+    std::size_t adapters;
+};
+
+class LossInARebuild : public Polling, public testing::WithParamInterface<AdapterLoss> {};
+
+TEST_P(LossInARebuild, IsTriedAgainAtTheNextPollsUntilTheAdaptersAreBackOrThreeTimes)
+{
+    const AdapterLoss& loss = GetParam();
+    fabric::change([&loss](fabric::Fabric& fabric) {
+        fabric.ports.push_back(makePort(2, {makeTarget(2)}));
+        fabric.ports[1].state = loss.secondPort;
+    });
+    start();
+    takeNotifications();
+    fabric::change([&loss](fabric::Fabric& fabric) {
+        fabric.ports[0].events = {fabricChange};
+        if (loss.busyOpens == 0) {
+            fabric.ports.pop_back();
+        } else {
+            fabric.scripts.push_back(
+                {.call = "KVOpenDevice", .port = loss.instance, .times = loss.busyOpens, .status = busy});
+        }
+    });
+
+    std::vector<Texts> polls;
+    std::string retryLog;
+    for (int times = 0; times < 5; ++times) {
+        support::takeLog(support::coreLog);
+        polls.push_back(poll());
+        if (times == 1) {
+            retryLog = linesWith(support::takeLog(support::coreLog), "CoreDB");
+        }
+    }
+    EXPECT_EQ(polls, loss.polls);
+    EXPECT_EQ(retryLog, "Info: CorePollingLoop:  Rebuilding CoreDB - Notifying clients of change\n");
+    const CoreLock lock;
+    EXPECT_EQ(CoreGetDB().devices.size(), loss.adapters);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , LossInARebuild,
+    testing::Values(
+        AdapterLoss{"FirstBusyOnce", online, 0, 1, {{"0: state 8010", "0: rebuilt"}, {"0: rebuilt"}, {}, {}, {}}, 2},
+        AdapterLoss{"SecondBusyTwice",
+                    online,
+                    1,
+                    2,
+                    {{"0: state 8010", "0: rebuilt"}, {"0: rebuilt"}, {"0: rebuilt"}, {}, {}},
+                    2},
+        AdapterLoss{"SecondRemoved",
+                    online,
+                    1,
+                    0,
+                    {{"0: state 8010", "0: rebuilt"}, {"0: rebuilt"}, {"0: rebuilt"}, {"0: rebuilt"}, {}},
+                    1},
+        // It comes back knowing that its port is down, and that the rebuild for it has been made.
+        AdapterLoss{"SecondDownBusyOnce",
+                    offline,
+                    1,
+                    1,
+                    {{"0: state 8010", "1: state 1001", "0: rebuilt"},
+                     {"0: rebuilt"},
+                     {"1: state 1001"},
+                     {"1: state 1001"},
+                     {"1: state 1001"}},
+                    2}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 using Rebuild = CoreTest;
+
+void rebuild()
+{
+    RebuildRetries retries;
+    DeviceStatePersist(retries);
+}
 
 TEST_F(Rebuild, KeepsOnlyTheLinkDownBitsOfAdaptersThatRemain)
 {
@@ -312,7 +390,7 @@ TEST_F(Rebuild, KeepsOnlyTheLinkDownBitsOfAdaptersThatRemain)
     changed.ports[0].supported = false;
     fabric::set(changed);
 
-    EXPECT_EQ(linesWith(logOf(DeviceStatePersist), "DeviceStatePersist"),
+    EXPECT_EQ(linesWith(logOf(rebuild), "DeviceStatePersist"),
               "Debug: DeviceStatePersist: Cannot find HBA - instance (0) to maintain\n"
               "Debug: DeviceStatePersist: Copying state HBA[2].state = 0\n");
     EXPECT_EQ(device(0).state, 0U);
@@ -320,7 +398,7 @@ TEST_F(Rebuild, KeepsOnlyTheLinkDownBitsOfAdaptersThatRemain)
     EXPECT_THAT(takeNotifications(), ElementsAre("1: rebuilt"));
 
     fabric::set({});
-    DeviceStatePersist();
+    rebuild();
     EXPECT_THAT(takeNotifications(), ElementsAre("0: rebuilt"));
 }
 
@@ -335,7 +413,7 @@ TEST_F(Rebuild, EveryRecordIsAnnotatedExactlyOnce)
     scan(fabric);
 
     // The start annotates too, and a rebuild may come before it does.
-    for (const auto step : {CoreAnnotateDevices, CoreAnnotateDevices, DeviceStatePersist, CoreAnnotateDevices}) {
+    for (const auto step : {CoreAnnotateDevices, CoreAnnotateDevices, rebuild, CoreAnnotateDevices}) {
         step();
         EXPECT_EQ(FieldText(device().nodeProperty.modelName), "BR100-2312");
         EXPECT_EQ(int{device(0).chipProperty.hwType}, 2422);
