@@ -199,10 +199,7 @@ TEST_P(FirstScan, AChangeReportedDuringItIsScannedAtTheSecondPoll)
             });
         }
     });
-    start([](LPVOID) -> DWORD {
-        CorePollingLoop([] { fabric::observeCalls({}); });
-        return 0;
-    });
+    start([] { fabric::observeCalls({}); });
     const std::vector<Texts> polls{takeNotifications(), poll(), poll()};
     EXPECT_EQ(polls, change.polls);
     EXPECT_EQ(targetCount(), change.targets);
