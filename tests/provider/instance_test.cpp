@@ -293,6 +293,20 @@ TEST_F(Instances, APortShowsItsConditionOfTheMoment)
     }
 }
 
+// A build refreshes the port's properties into its record, name and all, but names the port as the record held it.
+TEST_F(Instances, APortIsNamedAsItsRecordHeldItBeforeTheRefresh)
+{
+    start();
+    fabric::addScript(
+        {.call = "KVGetHbaDevicePortProperty", .port = 0, .answer = {{0, {0x21, 0, 0, 0, 0, 0, 0, 0x99}}}});
+    const auto names = [this] {
+        const Values port = valuesOf(server().enumerateInstances("Varnel_FC_FCPort").at(0));
+        return port.at("PermanentAddress") + " " + port.at("DeviceID");
+    };
+    EXPECT_EQ(names(), "210000AABBCCDD01 ABC12345W_200000AABBCCDD01_210000AABBCCDD01");
+    EXPECT_EQ(names(), "2100000000000099 ABC12345W_200000AABBCCDD01_2100000000000099");
+}
+
 TEST_F(Instances, AFailedReadLeavesOnlyThatPortUnknown)
 {
     start();
