@@ -205,6 +205,52 @@ TEST_F(ServerTest, AnswersThroughAHandleThatOutlivesIt)
     EXPECT_EQ(manager.getProperty(manager.findProperty("Name")).getValue().toString(), "PG:127-0-0-1");
 }
 
+// As a real server would, so that a provider that asks for too little gets too little.
+TEST_F(ServerTest, GivesOfItsObjectManagerWhatTheFlagsAndTheListAskFor)
+{
+    const auto shown = [](CIMOMHandle cimom, bool deepInheritance, bool localOnly, bool includeQualifiers,
+                          const CIMPropertyList& properties) {
+        const Array<CIMInstance> managers =
+            cimom.enumerateInstances({}, "root/PG_InterOp", "CIM_ObjectManager", deepInheritance, localOnly,
+                                     includeQualifiers, true, properties);
+        EXPECT_EQ(managers.size(), 1U);
+        std::string text;
+        for (Uint32 index = 0; index < managers[0].getQualifierCount(); ++index) {
+            text.append("[").append(toStd(managers[0].getQualifier(index).getName().getString())).append("] ");
+        }
+        for (Uint32 index = 0; index < managers[0].getPropertyCount(); ++index) {
+            const CIMConstProperty property = managers[0].getProperty(index);
+            text.append(toStd(property.getName().getString()) + "=" + toStd(property.getValue().toString()) + " ");
+        }
+        return text;
+    };
+    const auto listOf = [](const std::vector<const char*>& names) {
+        Array<CIMName> list;
+        for (const char* name : names) {
+            list.append(name);
+        }
+        return CIMPropertyList(list);
+    };
+    const std::string whole = "Name=PG:127-0-0-1 ElementName=Pegasus Description=OpenPegasus 2.14.4 ";
+    const CIMOMHandle server = m_server->cimomHandle();
+    EXPECT_EQ(shown(server, false, false, false, {}), whole);
+    EXPECT_EQ(shown(server, true, false, true, {}), whole); // the class has no qualifiers
+    EXPECT_EQ(shown(server, false, true, false, {}), "") << "CIM_ObjectManager declares no property of its own";
+    EXPECT_EQ(shown(server, false, false, false, listOf({"description", "NAME", "Unheard"})),
+              "Name=PG:127-0-0-1 Description=OpenPegasus 2.14.4 ");
+    EXPECT_EQ(shown(server, false, false, false, listOf({})), "");
+
+    // A schema in which the class has a qualifier and a property of its own.
+    const auto schema = std::make_shared<Repository>(std::vector{parseMof(R"(
+        class CIM_ManagedElement { string Description; string ElementName; };
+        [Version("2.41.0")] class CIM_ObjectManager : CIM_ManagedElement { [Key] string Name; };)",
+                                                                          "f")});
+    const CIMOMHandle other(std::make_shared<Cimom>(schema));
+    EXPECT_EQ(shown(other, false, false, true, {}),
+              "[Version] Name=PG:127-0-0-1 ElementName=Pegasus Description=OpenPegasus 2.14.4 ");
+    EXPECT_EQ(shown(other, false, true, true, listOf({"Name", "Description"})), "[Version] Name=PG:127-0-0-1 ");
+}
+
 TEST(ProviderLibrary, NamesWhatItCannotLoad)
 {
     using testing::HasSubstr;

@@ -485,3 +485,21 @@ TEST_F(Trace, HasTheOwnLinesOfSingleAssociations)
     expect(associators("target1", name), "\n@::matchRole1Role3Instances_forRole2: coming inside...\n");
     expect(associators("disk1a", name), "\n@::matchRole1Role2Instances_forRole3: coming inside...\n");
 }
+
+// With one card, the pairs of keys would come in the same order whichever of the two loops is the outer one.
+TEST_F(Trace, OfTheKeysOfEachPairOfSoftwareAndControllerOfTwoCards)
+{
+    unload();
+    fabric::reset();
+    fabric::change([](fabric::Fabric& example) { example.ports.erase(example.ports.begin() + 1); });
+    start();
+    const auto keys = [](const std::string& software, const std::string& controller) {
+        const std::string pair = "@: role1_nodename_key: " + software + "\n@: role2_nodename_key: " + controller + "\n";
+        return pair + pair + pair; // driver, firmware and BIOS
+    };
+    const char* name = "Assoc_SoftwareIdentity_PortController";
+    EXPECT_THAT(
+        enumerateNames(name),
+        HasSubstr(naming(name, "Associations.\n" + keys("ABC12345W", "ABC12345W") + keys("B52081", "ABC12345W") +
+                                   keys("ABC12345W", "B52081") + keys("B52081", "B52081") + "@: Leaving")));
+}

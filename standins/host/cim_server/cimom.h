@@ -28,9 +28,11 @@ public:
                                bool localOnly, bool includeQualifiers,
                                const Pegasus::CIMPropertyList& propertyList) override;
 
-    /// Knows only the server's own CIM_ObjectManager.
+    /// Knows only the server's own CIM_ObjectManager, of which it gives what the flags and the list leave.
     Pegasus::Array<Pegasus::CIMInstance> enumerateInstances(const Pegasus::CIMNamespaceName& nameSpace,
-                                                            const Pegasus::CIMName& className) override;
+                                                            const Pegasus::CIMName& className, bool deepInheritance,
+                                                            bool localOnly, bool includeQualifiers,
+                                                            const Pegasus::CIMPropertyList& propertyList) override;
 
     void setHooks(CimomHooks hooks);
 
