@@ -61,11 +61,14 @@ void Varnel_FC_HBAProvider::getInstance(const OperationContext& context, const C
     writeProviderLog("\nVarnel_FC_HBAProvider: In getInstance call\n");
     writeProviderLog("for ref: ", instanceReference.toString(), "\n");
     serve(dispatcher(), handler, [&](Dispatcher& classes) {
-        if (const ServedClass* served = classes.findClass(instanceReference.getClassName())) {
-            writeProviderLog("In getInstance call for ", served->source.className, "\n");
-            const InstanceShape shape{context, includeQualifiers, includeClassOrigin, propertyList};
-            handler.deliver(classes.replace(*served, context, &shape).getInstance(instanceReference, shape));
+        const ServedClass* served = classes.findClass(instanceReference.getClassName());
+        if (served == nullptr) {
+            // Such as a class that the switch has turned off. The server would take an answer of nothing for a fault.
+            throw CIMException(CIM_ERR_NOT_FOUND, String::EMPTY);
         }
+        writeProviderLog("In getInstance call for ", served->source.className, "\n");
+        const InstanceShape shape{context, includeQualifiers, includeClassOrigin, propertyList};
+        handler.deliver(classes.replace(*served, context, &shape).getInstance(instanceReference, shape));
     });
     writeProviderLog("Returing from getInstance call...\n");
 }

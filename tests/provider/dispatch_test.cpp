@@ -76,6 +76,7 @@ TEST_F(Dispatch, TheSwitchTradesTheDiscoveredResourcesForTheFilter)
 {
     start();
     EXPECT_THAT(emptyClasses(), ElementsAre("Varnel_FC_IndicationFilter"));
+    EXPECT_EQ(errorOf([&] { server().getInstance(pathOf("filter")); }), notFound);
     unload();
 
     switchDiscoveredResourcesOff();
@@ -89,7 +90,7 @@ TEST_F(Dispatch, TheSwitchTradesTheDiscoveredResourcesForTheFilter)
                     "Assoc_ComputerSystem_StorageExtent"));
     EXPECT_THAT(server().associators(pathOf("initiator1")), IsEmpty());
     EXPECT_THAT(server().referenceNames(pathOf("initiator1")), IsEmpty());
-    EXPECT_EQ(errorOf([&] { server().getInstance(pathOf("tape")); }), "1:Too few objects delivered.");
+    EXPECT_EQ(errorOf([&] { server().getInstance(pathOf("tape")); }), notFound);
 }
 
 TEST_F(Dispatch, WhatIsNotServedGetsAnEmptyAnswer)
