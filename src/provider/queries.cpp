@@ -59,7 +59,7 @@ void Varnel_FC_HBAProvider::getInstance(const OperationContext& context, const C
                                         const CIMPropertyList& propertyList, InstanceResponseHandler& handler)
 {
     writeProviderLog("\nVarnel_FC_HBAProvider: In getInstance call\n");
-    writeProviderLog("for ref: ", instanceReference.toString(), "\n");
+    writeProviderLog("for ref: ", clientText(instanceReference), "\n");
     serve(dispatcher(), handler, [&](Dispatcher& classes) {
         const ServedClass* served = classes.findClass(instanceReference.getClassName());
         if (served == nullptr) {
@@ -81,10 +81,10 @@ void Varnel_FC_HBAProvider::enumerateInstances(const OperationContext& context, 
     writeProviderLog("\nVarnel_FC_HBAProvider: Enumerating propertyList...\n");
     const Array<CIMName> properties = propertyList.getPropertyNameArray();
     for (const CIMName& property : itemsOf(properties)) {
-        writeProviderLog("Property Name: ", property.getString(), "\n");
+        writeProviderLog("Property Name: ", clientText(property), "\n");
     }
     const CIMName& className = classReference.getClassName();
-    writeProviderLog("Varnel_FC_HBAProvider(enumerateInstances): classname- ", className.getString(), "\n");
+    writeProviderLog("Varnel_FC_HBAProvider(enumerateInstances): classname- ", clientText(className), "\n");
     serve(dispatcher(), handler, [&](Dispatcher& classes) {
         if (const ServedClass* served = classes.findClass(className)) {
             writeProviderLog("In enumerateInstance call for ", served->source.className, "\n");
@@ -99,8 +99,8 @@ void Varnel_FC_HBAProvider::enumerateInstanceNames(const OperationContext& conte
                                                    ObjectPathResponseHandler& handler)
 {
     writeProviderLog("Varnel_FC_HBAProvider::In enumerateInstanceNames call\n");
-    writeProviderLog("for ref: ", classReference.toString(), "\n");
-    writeProviderLog("classname- ", classReference.getClassName().getString(), "\n");
+    writeProviderLog("for ref: ", clientText(classReference), "\n");
+    writeProviderLog("classname- ", clientText(classReference.getClassName()), "\n");
     serve(dispatcher(), handler, [&](Dispatcher& classes) {
         if (const ServedClass* served = classes.findClass(classReference.getClassName())) {
             writeProviderLog(served->namesTrace, served->source.className, "\n");
@@ -116,7 +116,7 @@ void Varnel_FC_HBAProvider::associators(const OperationContext& context, const C
                                         const CIMPropertyList& propertyList, ObjectResponseHandler& handler)
 {
     writeProviderLog("In associators call\n");
-    writeProviderLog("association class name- ", associationClass.getString(), "\n");
+    writeProviderLog("association class name- ", clientText(associationClass), "\n");
     serve(dispatcher(), handler, [&](Dispatcher& classes) {
         if (const ServedClass* served = classes.findForAssociators(associationClass, resultClass)) {
             writeProviderLog("In associators  call for ", served->source.className, "\n");
@@ -136,9 +136,9 @@ void Varnel_FC_HBAProvider::associatorNames(const OperationContext& context, con
 {
     constexpr FailureTrace caught{"exception caught #1...\n", "exception caught #2...\n"};
 
-    writeProviderLog("In associatorNames call, object's classname- ", objectName.getClassName().getString(), "\n");
-    writeProviderLog("association class name- ", associationClass.getString(), "\n");
-    writeProviderLog("associatorNames: resultClass is - ", resultClass.getString(), "\n");
+    writeProviderLog("In associatorNames call, object's classname- ", clientText(objectName.getClassName()), "\n");
+    writeProviderLog("association class name- ", clientText(associationClass), "\n");
+    writeProviderLog("associatorNames: resultClass is - ", clientText(resultClass), "\n");
     const auto answer = [&](Dispatcher& classes) {
         if (const ServedClass* served = classes.findForAssociators(associationClass, resultClass)) {
             writeProviderLog("In associatorNames  call for ", served->source.className, "\n");
@@ -156,8 +156,8 @@ void Varnel_FC_HBAProvider::references(const OperationContext& context, const CI
                                        Boolean includeClassOrigin, const CIMPropertyList& propertyList,
                                        ObjectResponseHandler& handler)
 {
-    writeProviderLog("In references call, pathname: \n", objectName.toString());
-    writeProviderLog("In references  call for ", objectName.getClassName().getString(), "\n");
+    writeProviderLog("In references call, pathname: \n", clientText(objectName));
+    writeProviderLog("In references  call for ", clientText(objectName.getClassName()), "\n");
     serve(dispatcher(), handler, [&](Dispatcher& classes) {
         if (const ServedClass* served = classes.findForReferences(objectName.getClassName(), resultClass)) {
             const InstanceShape shape{context, includeQualifiers, includeClassOrigin, propertyList};
@@ -172,8 +172,8 @@ void Varnel_FC_HBAProvider::referenceNames(const OperationContext& context, cons
                                            const CIMName& resultClass, const String&,
                                            ObjectPathResponseHandler& handler)
 {
-    writeProviderLog("\n\n\n\nIn referenceNames call, resultClass- ", resultClass.getString(), "\n");
-    writeProviderLog("In referenceNames  call for ", objectName.getClassName().getString(), "\n");
+    writeProviderLog("\n\n\n\nIn referenceNames call, resultClass- ", clientText(resultClass), "\n");
+    writeProviderLog("In referenceNames  call for ", clientText(objectName.getClassName()), "\n");
     serve(dispatcher(), handler, [&](Dispatcher& classes) {
         if (const ServedClass* served = classes.findForReferences(objectName.getClassName(), resultClass)) {
             const auto& association = classes.replaceAssociation(*served, context, nullptr);

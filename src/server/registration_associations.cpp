@@ -87,7 +87,7 @@ std::vector<EndpointTuple> conformanceOf(const CIMObjectPath& object, const char
 void traceObjectName(const AssociationRule& rule, const Traversal& request)
 {
     if (request.operation == Traversal::Operation::referenceNames) {
-        writeProviderLog(rule.className, ": objectName: ", request.objectName.toString(), "...\n");
+        writeProviderLog(rule.className, ": objectName: ", clientText(request.objectName), "...\n");
     }
 }
 
@@ -174,7 +174,8 @@ auto Assoc_RegisteredProfile_RegisteredSubProfile::match(const Traversal& reques
     Matches matches = AssociationClass::match(request, source);
     if (source == role1) {
         // There is one subprofile, so a match is that one.
-        trace("::role2_instanceid_key: ", keyValue(request.objectName, "InstanceID", WhichBinding::first), "\n");
+        trace("::role2_instanceid_key: ", clientText(keyValue(request.objectName, "InstanceID", WhichBinding::first)),
+              "\n");
         trace("::role1_instanceid_key: ", keyValue(endpointPath({role2, 0}), "InstanceID"), "\n");
         if (!matches.empty()) {
             trace(request.operation == Operation::associators ? "::" : ": ", "about to append an instance...\n");
@@ -194,8 +195,8 @@ auto Assoc_SoftwareIdentity_RegisteredProfile::referringTo(const Traversal& requ
 {
     Tuples referring = SoftwareRegistration::referringTo(request, source);
     if (request.operation == Operation::referenceNames) {
-        const String id = keyValue(request.objectName, "InstanceID");
-        trace(": referenceNames: className- ", request.objectName.getClassName().getString(), "\n");
+        const String id = clientText(keyValue(request.objectName, "InstanceID"));
+        trace(": referenceNames: className- ", clientText(request.objectName.getClassName()), "\n");
         trace(": referenceNames: instanceid_si1- ", source == role1 ? id : String(), "\n");
         trace(": referenceNames: instanceid_rp1- ", source == role2 ? id : String(), "\n");
         for (const EndpointTuple& association : referring) {
@@ -222,7 +223,7 @@ void Assoc_SoftwareIdentity_RegisteredSubProfile::traceOpening(const Traversal& 
 {
     SoftwareRegistration::traceOpening(request);
     if (request.operation == Operation::associators) {
-        trace(": inside associators, result class- ", request.resultClass.getString(), "\n");
+        trace(": inside associators, result class- ", clientText(request.resultClass), "\n");
     }
 }
 
