@@ -1,6 +1,8 @@
 // What the provider makes of its host's name and of its server's object manager.
 #include "client.h"
 
+#include <algorithm>
+
 using namespace Pegasus;
 using namespace client;
 using standin::toStd;
@@ -49,6 +51,53 @@ TEST_F(Host, PathsNameItOnlyIfTheyCan)
         EXPECT_EQ(toStd(links[0].getHost()), each.hostOfPaths);
         expectFetchable("Assoc_ComputerSystem_FCPort");
         expectFetchable("Assoc_ObjectManager_Namespace");
+        unload();
+    }
+}
+
+// A Windows computer name is in capitals, so it may well hold a word by which the associations know a registration.
+TEST_F(Host, AWordOfTheRegistrationsInItsNameMakesNoFalseAssociation)
+{
+    const struct {
+        const char* association;
+        const char* otherEnd;
+        const char* profile; ///< the one that it pairs with the other end
+    } cases[] = {
+        {"Assoc_RegisteredProfile_ComputerSystem", "Varnel_FC_ComputerSystem", "hba"},
+        {"Assoc_RegisteredProfile_ObjectManager", "Varnel_FC_ObjectManager", "server"},
+        {"Assoc_RegisteredProfile_RegisteredSubProfile", "Varnel_FC_RegisteredSubProfile", "hba"},
+    };
+    for (const char* name : {"FCHBA01", "FCHBAProfile-ServerProfile-FCInitiator"}) {
+        SCOPED_TRACE(name);
+        win32::setComputer(name, {});
+        start();
+        const auto profiles = server().enumerateInstanceNames("Varnel_FC_RegisteredProfile");
+        ASSERT_EQ(profiles.size(), 3U);
+        const auto profileOf = [&profiles](const CIMObjectPath& path) -> std::string {
+            const Texts labels = split("hba server hdr");
+            const auto found = std::ranges::find(profiles, path);
+            return found != profiles.end() ? labels.at(found - profiles.begin()) : toStd(path.toString());
+        };
+        for (const auto& each : cases) {
+            SCOPED_TRACE(each.association);
+            Texts found; // how each profile was found to be paired
+            for (const CIMObjectPath& profile : profiles) {
+                if (!server().associatorNames(profile, {each.association}).empty()) {
+                    found.push_back("associatorNames " + profileOf(profile));
+                }
+                if (!server().referenceNames(profile, {.resultClass = each.association}).empty()) {
+                    found.push_back("referenceNames " + profileOf(profile));
+                }
+            }
+            const CIMObjectPath other = server().enumerateInstanceNames(each.otherEnd).at(0);
+            for (const CIMObjectPath& profile : server().associatorNames(other, {each.association})) {
+                found.push_back("from the other end " + profileOf(profile));
+            }
+            const std::string profile = each.profile;
+            EXPECT_EQ(found, (Texts{"associatorNames " + profile, "referenceNames " + profile,
+                                    "from the other end " + profile}));
+            EXPECT_EQ(server().enumerateInstanceNames(each.association).size(), 1U);
+        }
         unload();
     }
 }
