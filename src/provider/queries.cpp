@@ -22,6 +22,7 @@ void serve(Dispatcher& dispatcher, ResponseHandler& handler, Answer answer, cons
 {
     try {
         const Dispatcher::RequestLock lock(dispatcher);
+        dispatcher.completeStart();
         handler.processing();
         answer(dispatcher);
         handler.complete();

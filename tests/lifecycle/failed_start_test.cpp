@@ -88,15 +88,6 @@ TEST_F(FailedStart, StopsWhatItStartedBeforeItThrows)
     expectNothingOpen();
 }
 
-TEST_F(FailedStart, BecauseTheServerWillNotDescribeItself)
-{
-    server().setHooks({.onEnumerateInstances = [](auto&) { throw CIMException(CIM_ERR_NOT_SUPPORTED, "not now"); }});
-    expectRefusal(server(), CIM_ERR_NOT_SUPPORTED, "not now");
-
-    server().setHooks({});
-    expectNothingOpenAndAGoodStartNext();
-}
-
 TEST_F(FailedStart, OfASecondProviderLeavesTheFirstAlone)
 {
     start();

@@ -179,6 +179,7 @@ TEST_F(Dispatch, ReferencesGoToTheAssociationThatTheResultClassNamesIfTheObjectI
         return text;
     };
     start();
+    server().enumerateInstanceNames("Varnel_FC_ComputerSystem"); // which completes the start
     Texts objectClasses;
     Texts associations;
     for (const CIMName& served : servedClasses()) {

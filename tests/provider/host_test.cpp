@@ -121,6 +121,61 @@ TEST_F(Host, KeepsItsFirstAddressAndSoLosesItsAdaptersWhenThatChanges)
     EXPECT_THAT(server().associators(pathOf("host"), {"CIM_SystemDevice", "CIM_FCPort"}), IsEmpty());
 }
 
+// A server that starts with a subscription to the alerts in place starts the provider before it can route a request,
+// and so before it can say anything about itself.
+TEST_F(Host, AServerThatStartsWithASubscriptionIsAskedAboutItselfAtTheFirstQuery)
+{
+    const std::pair<const char*, std::function<void()>> firstQueries[] = {
+        {"another class", [this] { EXPECT_EQ(server().enumerateInstances("CIM_FCPort").size(), 3U); }},
+        {"getInstance by the server's name", [this] { server().getInstance(pathOf("manager")); }},
+        {"names of the namespaces",
+         [this] {
+             EXPECT_EQ(labelsOf(server().enumerateInstanceNames("Varnel_FC_Namespace")),
+                       split("root varnel cimv2 interop internal"));
+         }},
+        {"an association",
+         [this] {
+             EXPECT_EQ(labelsOf(server().associatorNames(pathOf("serverProfile"), {"CIM_ElementConformsToProfile"})),
+                       split("manager"));
+         }},
+        {"references", [this] { EXPECT_EQ(server().referenceNames(pathOf("root")).size(), 1U); }},
+    };
+    for (const auto& [name, query] : firstQueries) {
+        SCOPED_TRACE(name);
+        // A life without a query first, after which the next starts over the same static data.
+        for (int life = 0; life < 2; ++life) {
+            server().restartWithSubscription();
+            support::advance({});
+        }
+        query();
+        EXPECT_EQ(server().instanceRequestsWhileStarting(), 0);
+        EXPECT_EQ(column("Varnel_FC_ObjectManager", "Name"), split("PG:127-0-0-1"));
+        EXPECT_EQ(column("Varnel_FC_Namespace", "ObjectManagerName"), Texts(5, "PG:127-0-0-1"));
+        expectFetchable("Assoc_ObjectManager_Namespace");
+        unload();
+    }
+
+    server().restartWithSubscription();
+    support::advance({});
+    fabric::change([](fabric::Fabric& model) { model.ports[0].state = fabric::Port::offline; });
+    support::pollOnce();
+    EXPECT_FALSE(server().takeAlerts().empty());
+}
+
+TEST_F(Host, WhileTheServerWillNotSayWhatItIsOnlyTheClassesThatNeedItFail)
+{
+    server().setHooks({.onEnumerateInstances = [](auto&) { throw CIMException(CIM_ERR_NOT_SUPPORTED, "not now"); }});
+    start();
+    for (const char* className : {"Varnel_FC_ObjectManager", "Varnel_FC_Namespace", "Assoc_ObjectManager_Namespace"}) {
+        EXPECT_EQ(errorOf([&] { server().enumerateInstanceNames(className); }), "7:not now") << className;
+    }
+    EXPECT_EQ(server().enumerateInstanceNames("Varnel_FC_FCPort").size(), 3U);
+
+    server().setHooks({});
+    EXPECT_EQ(column("Varnel_FC_ObjectManager", "Name"), split("PG:127-0-0-1"));
+    EXPECT_EQ(column("Varnel_FC_Namespace", "ObjectManagerName"), Texts(5, "PG:127-0-0-1"));
+}
+
 TEST_F(Host, AnObjectManagerThatSaysNothingHasEmptyTexts)
 {
     CIMInstance odd("CIM_ObjectManager");

@@ -36,6 +36,8 @@ protected:
             example.ports[0].targets[0].luns.resize(1);
         });
         start();
+        // The first query also completes the start, which writes lines of its own.
+        server().enumerateInstanceNames("Varnel_FC_ComputerSystem");
     }
 
     // Each gives what the request wrote, whether or not it failed.

@@ -21,6 +21,10 @@ Array<CIMInstance> Cimom::enumerateInstances(const CIMNamespaceName& nameSpace, 
     if (nameSpace != "root/PG_InterOp" || className != "CIM_ObjectManager") {
         throw CIMException(CIM_ERR_NOT_SUPPORTED, "only CIM_ObjectManager in root/PG_InterOp can be enumerated");
     }
+    if (m_starting) {
+        ++m_requestsWhileStarting;
+        return {};
+    }
     CIMInstance objectManager(className);
     // The colon matters: it ends up inside the keys of paths.
     objectManager.addProperty({"Name", String("PG:127-0-0-1")});
