@@ -160,6 +160,35 @@ TEST_F(ServerTest, KeepsIndicationsEnabledWhileSomebodySubscribes)
                                          "unsubscribe", "unsubscribe", "disable"));
 }
 
+TEST_F(ServerTest, RestartsWithASubscriptionAsARealServerDoes)
+{
+    Server& server = startedServer();
+    server.subscribe();
+    std::vector<std::size_t> answers;
+    FakeProvider::onInitialize = [&answers](CIMOMHandle& cimom) {
+        EXPECT_NE(cimom.getClass({}, "root/varnel", "CIM_FCPort", false, false, false, {}).findProperty("DeviceID"),
+                  PEG_NOT_FOUND);
+        for (int times = 0; times < 2; ++times) {
+            answers.push_back(
+                cimom.enumerateInstances({}, "root/PG_InterOp", "CIM_ObjectManager", false, false, false, false, {})
+                    .size());
+        }
+    };
+    server.restartWithSubscription();
+    FakeProvider::onInitialize = {};
+
+    EXPECT_THAT(takeCalls(),
+                ElementsAre("subscribe Varnel_Indications", "enable", "disable", "terminate",
+                            "create Varnel_FC_HBAProvider", "initialize", "subscribe Varnel_Indications", "enable"));
+    EXPECT_THAT(answers, ElementsAre(0U, 0U));
+    EXPECT_EQ(server.instanceRequestsWhileStarting(), 2);
+    EXPECT_EQ(server.cimomHandle()
+                  .enumerateInstances({}, "root/PG_InterOp", "CIM_ObjectManager", false, false, false, false, {})
+                  .size(),
+              1U);
+    EXPECT_EQ(server.instanceRequestsWhileStarting(), 2);
+}
+
 TEST_F(ServerTest, NeverCallsAProviderThatIsStopped)
 {
     bool isRunning = false;

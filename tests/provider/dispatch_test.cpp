@@ -92,6 +92,7 @@ TEST_F(Dispatch, TheSwitchTradesTheDiscoveredResourcesForTheFilter)
 {
     start();
     EXPECT_THAT(emptyClasses(), ElementsAre("Varnel_FC_IndicationFilter"));
+    EXPECT_EQ(errorOf([&] { server().getInstance(pathOf("filter")); }), notFound);
     unload();
 
     switchDiscoveredResourcesOff();
@@ -105,7 +106,7 @@ TEST_F(Dispatch, TheSwitchTradesTheDiscoveredResourcesForTheFilter)
                     "Assoc_ComputerSystem_StorageExtent"));
     EXPECT_THAT(server().associators(pathOf("initiator1")), IsEmpty());
     EXPECT_THAT(server().referenceNames(pathOf("initiator1")), IsEmpty());
-    EXPECT_EQ(errorOf([&] { server().getInstance(pathOf("tape")); }), "1:Too few objects delivered.");
+    EXPECT_EQ(errorOf([&] { server().getInstance(pathOf("tape")); }), notFound);
 }
 
 TEST_F(Dispatch, WhatIsNotServedGetsAnEmptyAnswer)
@@ -270,6 +271,7 @@ TEST_F(Dispatch, ReferencesGoToTheAssociationThatTheResultClassNamesIfTheObjectI
         return text;
     };
     start();
+    server().enumerateInstanceNames("Varnel_FC_ComputerSystem"); // which completes the start
     Texts objectClasses;
     Texts associations;
     for (const CIMName& served : servedClasses()) {

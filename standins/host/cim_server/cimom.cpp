@@ -25,6 +25,10 @@ Array<CIMInstance> Cimom::enumerateInstances(const CIMNamespaceName& nameSpace, 
     if (nameSpace != "root/PG_InterOp" || className != "CIM_ObjectManager") {
         throw CIMException(CIM_ERR_NOT_SUPPORTED, "only CIM_ObjectManager in root/PG_InterOp can be enumerated");
     }
+    if (m_starting) {
+        ++m_requestsWhileStarting;
+        return {};
+    }
     // Shaped by its class, which is the same in every namespace. The instance is of the class asked for, so
     // deepInheritance, which decides over the properties that subclasses add, has nothing to take away.
     const CIMClass shape =
