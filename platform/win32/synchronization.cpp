@@ -288,7 +288,8 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUT
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
 {
     auto* object = objectOf<Waitable>(handle);
-    if (object == nullptr || isToFail(Call::waitForSingleObject)) {
+    const bool isSemaphore = dynamic_cast<Semaphore*>(object) != nullptr;
+    if (object == nullptr || isToFail(Call::waitForSingleObject) || (isSemaphore && isToFail(Call::waitForSemaphore))) {
         return WAIT_FAILED;
     }
     return object->wait(milliseconds) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;

@@ -12,7 +12,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -69,7 +68,7 @@ void OSSLogPlatform(const Processor& processor)
     }
 }
 
-bool OSSInitialize()
+OSSStartFailure OSSInitialize()
 {
     CoreLog(LogLevel::debug, "Inside OSSInitialize...");
     CoreLog(LogLevel::debug, "Before _splitPath...");
@@ -82,12 +81,18 @@ bool OSSInitialize()
     std::printf("%s\n", g_agentName);
     std::printf("Version %s\n", g_agentVersion);
 
+    // The process is the server's, so a start that fails ends only itself, and says so as it always has.
     if (!OSSInitCriticalSection()) {
         std::fputs("*** UNABLE TO INITIALIZE...TERMINATING...\n\n", stderr);
         FreeHbaApi();
-        std::exit(1);
+        return OSSStartFailure::criticalSection;
     }
-    return OSSInitRunFlag();
+    if (!OSSInitRunFlag()) {
+        OSSDeleteCriticalSection();
+        FreeHbaApi();
+        return OSSStartFailure::runFlag;
+    }
+    return OSSStartFailure::none;
 }
 
 void OSSTerminate()

@@ -3,9 +3,12 @@
 
 #include "core/processor.h"
 
-/// Reads the settings, loads the HBA API if it is needed, prints the banner and creates the core critical section;
-/// without that the process ends. False if pauses cannot be set up. OSSTerminate is due either way.
-[[nodiscard]] bool OSSInitialize();
+/// What the start of the core could not create.
+enum class OSSStartFailure { none, criticalSection, runFlag };
+
+/// Reads the settings, loads the HBA API if it is needed, prints the banner, and creates the core critical section and
+/// the run flag, whose event ends pauses. OSSTerminate is due unless it fails, in which case it has undone the rest.
+[[nodiscard]] OSSStartFailure OSSInitialize();
 
 /// Only after the polling thread has ended.
 void OSSTerminate();

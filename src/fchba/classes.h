@@ -11,6 +11,12 @@ class Varnel_FC_ComputerSystem final : public ProcessWideClass {
 public:
     static constexpr const char* className = g_classNames.ComputerSystem;
     explicit Varnel_FC_ComputerSystem(const CIMOMHandle& cimom);
+
+    /// As it was named when this object was built.
+    const LocalHost& host() const { return m_host; }
+
+private:
+    LocalHost m_host;
 };
 
 /// The first call builds the object; later ones ignore their handle.

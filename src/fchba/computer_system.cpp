@@ -5,7 +5,7 @@ namespace Pegasus {
 Varnel_FC_ComputerSystem::Varnel_FC_ComputerSystem(const CIMOMHandle& cimom)
     : ProcessWideClass(cimom, className, "Name")
 {
-    build("Varnel_FC_ComputerSystem::buildVarnelFCComputerSystemInstances", [this](const LocalHost& host) {
+    build("Varnel_FC_ComputerSystem::buildVarnelFCComputerSystemInstances", m_host, [this](const LocalHost& host) {
         add(host, {
                       keyProperty("CreationClassName", className),
                       keyProperty("Name", host.text()),

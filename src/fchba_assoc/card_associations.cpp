@@ -82,16 +82,17 @@ auto Assoc_SoftwareIdentity_PortController::match(const Traversal& request, std:
     Matches matches = AssociationClass::match(request, source);
 
     const String serial = *joinKeyOf(request, source, rule().roles[source].join);
+    const String shownSerial = clientText(serial);
     if (source == role2) {
         const char* member = instances ? "::matchRole1Instances" : "::matchRole1References";
         for (const CIMObjectPath& software : endpointPaths(role1)) {
             trace(member, ":role1_nodename_key: ", serialOf(software, role1), "\n");
-            trace(member, ":role2_nodename_key: ", serial, "\n");
+            trace(member, ":role2_nodename_key: ", shownSerial, "\n");
         }
     } else if (instances) {
-        trace("::matchRole2Instances:role1_nodename_key = ", serial, "\n");
+        trace("::matchRole2Instances:role1_nodename_key = ", shownSerial, "\n");
     } else {
-        trace("::role1_nodename_key: ", serial, "...\n");
+        trace("::role1_nodename_key: ", shownSerial, "...\n");
         for (const CIMObjectPath& controller : endpointPaths(role2)) {
             trace("::role2_nodename_key: ", serialOf(controller, role2), "...\n");
             if (String::equalNoCase(serialOf(controller, role2), serial)) {

@@ -42,7 +42,7 @@ void Assoc_ComputerSystem_FCPort::traceOpening(const Traversal& request) const
 {
     AssociationClass::traceOpening(request);
     if (request.operation == Operation::associators) {
-        trace(": inside associators, resultClass- ", request.resultClass.getString(), "\n");
+        trace(": inside associators, resultClass- ", clientText(request.resultClass), "\n");
     }
 }
 

@@ -70,8 +70,8 @@ void Assoc_HBA_Target_LUN::traceOpening(const Traversal& request) const
 {
     AssociationClass::traceOpening(request);
     if (request.operation == Operation::associatorNames) {
-        trace(": inside associatorNames, role- ", request.role, "\n");
-        trace(": inside associatorNames, resultRole- ", request.resultRole, "\n");
+        trace(": inside associatorNames, role- ", clientText(request.role), "\n");
+        trace(": inside associatorNames, resultRole- ", clientText(request.resultRole), "\n");
     }
 }
 

@@ -199,17 +199,17 @@ void AssociationClassProvider::traceOpening(const Traversal& request) const
 void AssociationClassProvider::traceArguments(const Traversal& request) const
 {
     const CIMObjectPath& object = request.objectName;
-    const String className = object.getClassName().getString();
+    const String className = clientText(object.getClassName());
     switch (request.operation) {
     case Operation::associators:
         trace(": inside associators, classname- ", className, "\n");
         break;
     case Operation::associatorNames:
         trace(": inside associatorNames, classname- ", className, "\n");
-        trace(": inside associatorNames, result class- ", request.resultClass.getString(), "\n");
+        trace(": inside associatorNames, result class- ", clientText(request.resultClass), "\n");
         break;
     case Operation::references:
-        writeProviderLog("Hostname: ", object.getHost(), "Namespace: ", object.getNameSpace().getString(),
+        writeProviderLog("Hostname: ", clientText(object.getHost()), "Namespace: ", clientText(object.getNameSpace()),
                          "Classname: ", className, "\n");
         break;
     case Operation::referenceNames:

@@ -59,13 +59,20 @@ class ProcessWideClass : public InstanceClassProvider {
 protected:
     ProcessWideClass(const CIMOMHandle& cimom, const char* className, const char* matchKey);
 
-    /// Runs `body` with the host of this moment, between the trace lines that name the build function.
+    /// Runs `body` with the host, between the trace lines that name the build function.
+    template <class Body>
+    static void build(const char* function, const LocalHost& host, Body body)
+    {
+        writeProviderLog("In ", function, "\n");
+        body(host);
+        writeProviderLog("Returning from ", function, "\n");
+    }
+
+    /// The same with the host of this moment.
     template <class Body>
     static void build(const char* function, Body body)
     {
-        writeProviderLog("In ", function, "\n");
-        body(LocalHost());
-        writeProviderLog("Returning from ", function, "\n");
+        build(function, LocalHost(), body);
     }
 };
 

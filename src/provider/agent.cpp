@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 
 namespace Pegasus {
 namespace {
@@ -44,10 +43,11 @@ DWORD WINAPI pollingThread(LPVOID)
     return 0;
 }
 
-[[noreturn]] void endProcess(const char* message)
+/// The process is the server's: a provider that cannot start says so and fails only its own start.
+[[noreturn]] void failStart(const char* message, const char* reason)
 {
     std::fputs(message, stderr);
-    std::exit(1);
+    throwProviderFailure(reason);
 }
 
 } // namespace
@@ -64,30 +64,39 @@ Agent::~Agent()
     if (m_coreInitialized) {
         stopAgent();
     }
+    g_hInitSemaphore = nullptr;
     g_agentExists = false;
 }
 
 void Agent::start()
 {
-    const UniqueHandle semaphore(CreateSemaphoreA(nullptr, 0, 1, nullptr));
-    if (!semaphore) {
-        endProcess("Error: Unable to create semaphore to syncronize threads!!!\n");
+    m_hInitSemaphore.reset(CreateSemaphoreA(nullptr, 0, 1, nullptr));
+    if (!m_hInitSemaphore) {
+        failStart("Error: Unable to create semaphore to syncronize threads!!!\n",
+                  "unable to create the start-up semaphore");
     }
-    g_hInitSemaphore = semaphore.get();
+    g_hInitSemaphore = m_hInitSemaphore.get();
 
     writeProviderLog("Calling init()...\n");
     init();
-    if (WaitForSingleObject(semaphore.get(), INFINITE) != WAIT_OBJECT_0) {
-        endProcess("Error; Unable to syncronize threads!!!\n");
+    if (WaitForSingleObject(m_hInitSemaphore.get(), INFINITE) != WAIT_OBJECT_0) {
+        failStart("Error; Unable to syncronize threads!!!\n", "unable to wait for the first scan of the adapters");
     }
+    g_hInitSemaphore = nullptr;
+    m_hInitSemaphore.reset();
 }
 
 void Agent::init()
 {
-    m_coreInitialized = true;
-    if (!OSSInitialize()) {
+    switch (OSSInitialize()) {
+    case OSSStartFailure::none:
+        break;
+    case OSSStartFailure::criticalSection:
+        throwProviderFailure("unable to create the core critical section");
+    case OSSStartFailure::runFlag:
         throwProviderFailure("unable to create the polling thread's stop event");
     }
+    m_coreInitialized = true;
     CoreLog(LogLevel::debug, "OSS initialized...");
     CoreInitialize();
     CoreSetListener(CoreNotifyCallback);

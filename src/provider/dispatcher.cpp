@@ -16,9 +16,27 @@ Dispatcher::Dispatcher(CIMOMHandle cimom, bool hdrSupportEnabled)
         throwProviderFailure("unable to create the request mutex");
     }
     for (const ServedClass& served : servedClasses()) {
-        if (served.source.isProcessWide) {
+        if (served.source.isProcessWide && !served.source.isBuiltAtFirstQuery) {
             replace(served, OperationContext(), nullptr);
         }
+    }
+}
+
+void Dispatcher::completeStart()
+{
+    if (m_isStartComplete) {
+        return;
+    }
+    try {
+        for (const ServedClass& served : servedClasses()) {
+            if (served.source.isBuiltAtFirstQuery) {
+                replace(served, OperationContext(), nullptr);
+            }
+        }
+        m_isStartComplete = true;
+    } catch (const CIMException&) {
+        // The server has not said what it is. The next query asks again, and until it is told, a query that needs
+        // the answer fails with the server's error; the others are served.
     }
 }
 

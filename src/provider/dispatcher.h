@@ -11,7 +11,7 @@ namespace Pegasus {
 
 class Dispatcher {
 public:
-    /// Builds the process-wide class objects, unless an earlier provider has.
+    /// Builds the process-wide class objects, unless an earlier provider has, but those built at the first query.
     Dispatcher(CIMOMHandle cimom, bool hdrSupportEnabled);
     ~Dispatcher();
 
@@ -26,6 +26,10 @@ public:
     private:
         HANDLE m_hMutex;
     };
+
+    /// Builds the process-wide class objects that wait for the first query, once they can be. Each query calls it
+    /// first.
+    void completeStart();
 
     // Each gives null when the request is not served.
     const ServedClass* findClass(const CIMName& className) const;
@@ -45,6 +49,7 @@ private:
     UniqueHandle m_hMutex;
     CIMOMHandle m_cimomHandle;
     bool m_hdrSupportEnabled;
+    bool m_isStartComplete = false;
     std::vector<std::shared_ptr<const ClassObject>> m_classObjects; // in the order of servedClasses
 };
 

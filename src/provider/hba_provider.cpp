@@ -46,6 +46,17 @@ Varnel_FC_HBAProvider::~Varnel_FC_HBAProvider()
 
 void Varnel_FC_HBAProvider::initialize(CIMOMHandle& cimom)
 {
+    try {
+        start(cimom);
+    } catch (...) {
+        // Whatever had been started stops here, so the next provider finds the process as the first did.
+        stop();
+        throw;
+    }
+}
+
+void Varnel_FC_HBAProvider::start(CIMOMHandle& cimom)
+{
     writeProviderLog("Inside Varnel_FC_HBAProvider::initialize...\n");
     m_agent = std::make_unique<Agent>();
     InitializeCoreMessagesFile();
@@ -69,6 +80,11 @@ void Varnel_FC_HBAProvider::initialize(CIMOMHandle& cimom)
 void Varnel_FC_HBAProvider::terminate()
 {
     writeProviderLog("In terminate provider call\n");
+    stop();
+}
+
+void Varnel_FC_HBAProvider::stop()
+{
     m_dispatcher.reset();
     m_agent.reset();
 }

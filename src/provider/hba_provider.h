@@ -81,6 +81,11 @@ public:
     static void m_generateIndication();
 
 private:
+    void start(CIMOMHandle& cimom);
+
+    /// Deletes the class objects and stops the core, as far as they are there.
+    void stop();
+
     /// Throws unless the provider is initialised.
     Dispatcher& dispatcher();
 

@@ -22,6 +22,7 @@ void serve(Dispatcher& dispatcher, ResponseHandler& handler, Answer answer, cons
 {
     try {
         const Dispatcher::RequestLock lock(dispatcher);
+        dispatcher.completeStart();
         handler.processing();
         answer(dispatcher);
         handler.complete();
@@ -59,13 +60,16 @@ void Varnel_FC_HBAProvider::getInstance(const OperationContext& context, const C
                                         const CIMPropertyList& propertyList, InstanceResponseHandler& handler)
 {
     writeProviderLog("\nVarnel_FC_HBAProvider: In getInstance call\n");
-    writeProviderLog("for ref: ", instanceReference.toString(), "\n");
+    writeProviderLog("for ref: ", clientText(instanceReference), "\n");
     serve(dispatcher(), handler, [&](Dispatcher& classes) {
-        if (const ServedClass* served = classes.findClass(instanceReference.getClassName())) {
-            writeProviderLog("In getInstance call for ", served->source.className, "\n");
-            const InstanceShape shape{context, includeQualifiers, includeClassOrigin, propertyList};
-            handler.deliver(classes.replace(*served, context, &shape).getInstance(instanceReference, shape));
+        const ServedClass* served = classes.findClass(instanceReference.getClassName());
+        if (served == nullptr) {
+            // Such as a class that the switch has turned off. The server would take an answer of nothing for a fault.
+            throw CIMException(CIM_ERR_NOT_FOUND, String::EMPTY);
         }
+        writeProviderLog("In getInstance call for ", served->source.className, "\n");
+        const InstanceShape shape{context, includeQualifiers, includeClassOrigin, propertyList};
+        handler.deliver(classes.replace(*served, context, &shape).getInstance(instanceReference, shape));
     });
     writeProviderLog("Returing from getInstance call...\n");
 }
@@ -78,10 +82,10 @@ void Varnel_FC_HBAProvider::enumerateInstances(const OperationContext& context, 
     writeProviderLog("\nVarnel_FC_HBAProvider: Enumerating propertyList...\n");
     const Array<CIMName> properties = propertyList.getPropertyNameArray();
     for (const CIMName& property : itemsOf(properties)) {
-        writeProviderLog("Property Name: ", property.getString(), "\n");
+        writeProviderLog("Property Name: ", clientText(property), "\n");
     }
     const CIMName& className = classReference.getClassName();
-    writeProviderLog("Varnel_FC_HBAProvider(enumerateInstances): classname- ", className.getString(), "\n");
+    writeProviderLog("Varnel_FC_HBAProvider(enumerateInstances): classname- ", clientText(className), "\n");
     serve(dispatcher(), handler, [&](Dispatcher& classes) {
         if (const ServedClass* served = classes.findClass(className)) {
             writeProviderLog("In enumerateInstance call for ", served->source.className, "\n");
@@ -96,8 +100,8 @@ void Varnel_FC_HBAProvider::enumerateInstanceNames(const OperationContext& conte
                                                    ObjectPathResponseHandler& handler)
 {
     writeProviderLog("Varnel_FC_HBAProvider::In enumerateInstanceNames call\n");
-    writeProviderLog("for ref: ", classReference.toString(), "\n");
-    writeProviderLog("classname- ", classReference.getClassName().getString(), "\n");
+    writeProviderLog("for ref: ", clientText(classReference), "\n");
+    writeProviderLog("classname- ", clientText(classReference.getClassName()), "\n");
     serve(dispatcher(), handler, [&](Dispatcher& classes) {
         if (const ServedClass* served = classes.findClass(classReference.getClassName())) {
             writeProviderLog(served->namesTrace, served->source.className, "\n");
@@ -113,7 +117,7 @@ void Varnel_FC_HBAProvider::associators(const OperationContext& context, const C
                                         const CIMPropertyList& propertyList, ObjectResponseHandler& handler)
 {
     writeProviderLog("In associators call\n");
-    writeProviderLog("association class name- ", associationClass.getString(), "\n");
+    writeProviderLog("association class name- ", clientText(associationClass), "\n");
     serve(dispatcher(), handler, [&](Dispatcher& classes) {
         if (const ServedClass* served = classes.findForAssociators(associationClass, resultClass)) {
             writeProviderLog("In associators  call for ", served->source.className, "\n");
@@ -133,9 +137,9 @@ void Varnel_FC_HBAProvider::associatorNames(const OperationContext& context, con
 {
     constexpr FailureTrace caught{"exception caught #1...\n", "exception caught #2...\n"};
 
-    writeProviderLog("In associatorNames call, object's classname- ", objectName.getClassName().getString(), "\n");
-    writeProviderLog("association class name- ", associationClass.getString(), "\n");
-    writeProviderLog("associatorNames: resultClass is - ", resultClass.getString(), "\n");
+    writeProviderLog("In associatorNames call, object's classname- ", clientText(objectName.getClassName()), "\n");
+    writeProviderLog("association class name- ", clientText(associationClass), "\n");
+    writeProviderLog("associatorNames: resultClass is - ", clientText(resultClass), "\n");
     const auto answer = [&](Dispatcher& classes) {
         if (const ServedClass* served = classes.findForAssociators(associationClass, resultClass)) {
             writeProviderLog("In associatorNames  call for ", served->source.className, "\n");
@@ -153,8 +157,8 @@ void Varnel_FC_HBAProvider::references(const OperationContext& context, const CI
                                        Boolean includeClassOrigin, const CIMPropertyList& propertyList,
                                        ObjectResponseHandler& handler)
 {
-    writeProviderLog("In references call, pathname: \n", objectName.toString());
-    writeProviderLog("In references  call for ", objectName.getClassName().getString(), "\n");
+    writeProviderLog("In references call, pathname: \n", clientText(objectName));
+    writeProviderLog("In references  call for ", clientText(objectName.getClassName()), "\n");
     serve(dispatcher(), handler, [&](Dispatcher& classes) {
         if (const ServedClass* served = classes.findForReferences(objectName.getClassName(), resultClass)) {
             const InstanceShape shape{context, includeQualifiers, includeClassOrigin, propertyList};
@@ -169,8 +173,8 @@ void Varnel_FC_HBAProvider::referenceNames(const OperationContext& context, cons
                                            const CIMName& resultClass, const String&,
                                            ObjectPathResponseHandler& handler)
 {
-    writeProviderLog("\n\n\n\nIn referenceNames call, resultClass- ", resultClass.getString(), "\n");
-    writeProviderLog("In referenceNames  call for ", objectName.getClassName().getString(), "\n");
+    writeProviderLog("\n\n\n\nIn referenceNames call, resultClass- ", clientText(resultClass), "\n");
+    writeProviderLog("In referenceNames  call for ", clientText(objectName.getClassName()), "\n");
     serve(dispatcher(), handler, [&](Dispatcher& classes) {
         if (const ServedClass* served = classes.findForReferences(objectName.getClassName(), resultClass)) {
             const auto& association = classes.replaceAssociation(*served, context, nullptr);

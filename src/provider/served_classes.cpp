@@ -31,7 +31,13 @@ ClassSource association()
                 return shape != nullptr ? std::make_shared<Class>(cimom, *shape)
                                         : std::make_shared<Class>(cimom, context);
             },
-            false, &Class::rule()};
+            false, false, &Class::rule()};
+}
+
+ClassSource builtAtFirstQuery(ClassSource source)
+{
+    source.isBuiltAtFirstQuery = true;
+    return source;
 }
 
 NameList systemOr(const char* other)
@@ -54,7 +60,7 @@ std::span<const ServedClass> servedClasses()
 {
     using enum Availability;
 
-    // In this order the process-wide objects are built at start, and the others deleted at stop.
+    // In this order the process-wide objects are built, and the others deleted at stop.
     static const ServedClass table[] = {
         {instances<owned<Varnel_FC_Product>>(), prefixed},
         {instances<owned<Varnel_FC_PhysicalPackage>>(), prefixed},
@@ -81,8 +87,8 @@ std::span<const ServedClass> servedClasses()
         {association<Assoc_SCSIProtocolController_FCPort>(), twoBlanks},
         {association<Assoc_FCPort_SCSIProtocolEndpointHBA>(), twoBlanks, withHdr},
 
-        {instances<processWide<getObjectManagerProvider>>(), twoBlanks},
-        {instances<processWide<getNamespaceProvider>>(), twoBlanks},
+        {builtAtFirstQuery(instances<processWide<getObjectManagerProvider>>()), twoBlanks},
+        {builtAtFirstQuery(instances<processWide<getNamespaceProvider>>()), twoBlanks},
         {instances<processWide<getCIMXMLCommMechProvider>>(), twoBlanks},
         {instances<processWide<getRegisteredProfileProvider>>(), twoBlanks},
         {instances<processWide<getRegisteredSubProfileProvider>>(), twoBlanks},

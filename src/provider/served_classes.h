@@ -27,6 +27,12 @@ struct ClassSource {
                                                  const InstanceShape* shape);
 
     bool isProcessWide = false;
+
+    /// For a process-wide class that is made from what the server says of itself, which a server cannot say while it
+    /// starts. One that starts with a subscription in place starts the provider then, so the class waits for the
+    /// first query.
+    bool isBuiltAtFirstQuery = false;
+
     const AssociationRule* association = nullptr;
 };
 

@@ -38,6 +38,10 @@ public:
     explicit Varnel_FC_RegisteredProfile(const CIMOMHandle& cimom);
 };
 
+/// What tells a registration's InstanceID from the others: the part ahead of the host text, "Varnel_", a word of its
+/// kind and "_". An identifier without two "_" is taken whole.
+String registrationKind(const String& instanceId);
+
 /// The FC Initiator Ports subprofile.
 class Varnel_FC_RegisteredSubProfile final : public ProcessWideClass {
 public:

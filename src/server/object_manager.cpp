@@ -1,6 +1,8 @@
 // The object manager and its namespaces.
 #include "server/classes.h"
 
+#include "fchba/classes.h"
+
 namespace Pegasus {
 namespace {
 
@@ -14,11 +16,18 @@ CIMInstance askServerForItself(CIMOMHandle& cimom)
     return managers.size() > 0 ? managers[0] : CIMInstance(className);
 }
 
+/// The object manager and its namespaces may be built after the start, but belong to the host as it was named then.
+const LocalHost& hostOfStart(const CIMOMHandle& cimom)
+{
+    return getComputerSystemProvider(cimom).host();
+}
+
 } // namespace
 
 Varnel_FC_ObjectManager::Varnel_FC_ObjectManager(const CIMOMHandle& cimom) : ProcessWideClass(cimom, className, "Name")
 {
-    build("Varnel_FC_ObjectManager::buildVarnelFCObjectManagerInstances", [this](const LocalHost& host) {
+    const LocalHost& atStart = hostOfStart(m_cimomHandle);
+    build("Varnel_FC_ObjectManager::buildVarnelFCObjectManagerInstances", atStart, [this](const LocalHost& host) {
         const CIMInstance server = askServerForItself(m_cimomHandle);
         m_objectManagerName = getStringProperty(server, "Name");
         addHosted(host, {
@@ -40,7 +49,8 @@ const Varnel_FC_ObjectManager& getObjectManagerProvider(const CIMOMHandle& cimom
 
 Varnel_FC_Namespace::Varnel_FC_Namespace(const CIMOMHandle& cimom) : ProcessWideClass(cimom, className, "Name")
 {
-    build("Varnel_FC_Namespace::buildVarnelFCNamespaceInstances", [this](const LocalHost& host) {
+    const LocalHost& atStart = hostOfStart(m_cimomHandle);
+    build("Varnel_FC_Namespace::buildVarnelFCNamespaceInstances", atStart, [this](const LocalHost& host) {
         for (const char* name : {"root", g_namespaceName, "root/cimv2", "root/PG_InterOp", "root/PG_Internal"}) {
             addHosted(host, {
                                 keyProperty("ObjectManagerCreationClassName", g_classNames.ObjectManager),

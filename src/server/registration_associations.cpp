@@ -1,10 +1,11 @@
-// The associations of the registered profiles. They compare no keys: a registration is known by a word in its path,
-// in exactly that spelling, and belongs with every endpoint of the other role.
+// The associations of the registered profiles. They compare no keys: a registration is known by a word of its kind in
+// its InstanceID, in exactly that spelling, and belongs with every endpoint of the other role.
 #include "server/associations.h"
 
 #include "fchba/host_roles.h"
 #include "server/classes.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Pegasus {
@@ -18,15 +19,30 @@ JoinKey joinIf(bool condition)
     return condition ? JoinKey(String()) : std::nullopt;
 }
 
-JoinRule pathHolds(const char* word)
+/// Whether a registration's identifier is of the kind that the word tells. The host text, which ends the identifier,
+/// may hold any word.
+bool isOfKind(const String& instanceId, const char* word)
 {
-    return [word](const CIMObjectPath& path, WhichBinding) { return joinIf(holdsWord(path.toString(), word)); };
+    return holdsWord(registrationKind(instanceId), word);
+}
+
+/// A profile whose path binds InstanceID more than once is of each kind that one of them tells.
+bool anyIsOfKind(const CIMObjectPath& path, const char* word)
+{
+    return std::ranges::any_of(itemsOf(path.getKeyBindings()), [word](const CIMKeyBinding& binding) {
+        return String::equalNoCase(binding.getName().getString(), "InstanceID") && isOfKind(binding.getValue(), word);
+    });
+}
+
+JoinRule anyIdHolds(const char* word)
+{
+    return [word](const CIMObjectPath& path, WhichBinding) { return joinIf(anyIsOfKind(path, word)); };
 }
 
 JoinRule idHolds(const char* word)
 {
     return [word](const CIMObjectPath& path, WhichBinding which) {
-        return joinIf(holdsWord(keyValue(path, "InstanceID", which), word));
+        return joinIf(isOfKind(keyValue(path, "InstanceID", which), word));
     };
 }
 
@@ -77,8 +93,8 @@ std::vector<EndpointTuple> pairAndTraceRefusals(const AssociationRule& rule, con
 std::vector<EndpointTuple> conformanceOf(const CIMObjectPath& object, const char* word,
                                          const std::vector<EndpointTuple>& associations)
 {
-    const String text = object.toString();
-    if (associations.empty() || (holdsWord(text, g_classNames.RegisteredProfile) && !holdsWord(text, word))) {
+    const bool isProfile = holdsWord(object.toString(), g_classNames.RegisteredProfile);
+    if (associations.empty() || (isProfile && !anyIsOfKind(object, word))) {
         return {};
     }
     return {associations.front()};
@@ -87,7 +103,7 @@ std::vector<EndpointTuple> conformanceOf(const CIMObjectPath& object, const char
 void traceObjectName(const AssociationRule& rule, const Traversal& request)
 {
     if (request.operation == Traversal::Operation::referenceNames) {
-        writeProviderLog(rule.className, ": objectName: ", request.objectName.toString(), "...\n");
+        writeProviderLog(rule.className, ": objectName: ", clientText(request.objectName), "...\n");
     }
 }
 
@@ -97,7 +113,7 @@ const AssociationRule& Assoc_RegisteredProfile_ComputerSystem::rule()
 {
     static const AssociationRule rule{
         .className = g_classNames.RegisteredProfile_ComputerSystem,
-        .roles = {profileRole(g_roleNames.ConformantStandard, pathHolds(fcHbaWord)),
+        .roles = {profileRole(g_roleNames.ConformantStandard, anyIdHolds(fcHbaWord)),
                   hostRole(g_roleNames.ManagedElement, anySystemClass(), joinAll())},
         .buildAssociations =
             [](const AssociationRule& self, const EndpointPaths& paths) {
@@ -116,7 +132,7 @@ const AssociationRule& Assoc_RegisteredProfile_ObjectManager::rule()
 {
     static const AssociationRule rule{
         .className = g_classNames.RegisteredProfile_ObjectManager,
-        .roles = {profileRole(g_roleNames.ConformantStandard, pathHolds(serverWord)),
+        .roles = {profileRole(g_roleNames.ConformantStandard, anyIdHolds(serverWord)),
                   {.name = g_roleNames.ManagedElement,
                    .endpoint = processWide<getObjectManagerProvider>,
                    .join = joinAll(),
@@ -174,7 +190,8 @@ auto Assoc_RegisteredProfile_RegisteredSubProfile::match(const Traversal& reques
     Matches matches = AssociationClass::match(request, source);
     if (source == role1) {
         // There is one subprofile, so a match is that one.
-        trace("::role2_instanceid_key: ", keyValue(request.objectName, "InstanceID", WhichBinding::first), "\n");
+        trace("::role2_instanceid_key: ", clientText(keyValue(request.objectName, "InstanceID", WhichBinding::first)),
+              "\n");
         trace("::role1_instanceid_key: ", keyValue(endpointPath({role2, 0}), "InstanceID"), "\n");
         if (!matches.empty()) {
             trace(request.operation == Operation::associators ? "::" : ": ", "about to append an instance...\n");
@@ -194,8 +211,8 @@ auto Assoc_SoftwareIdentity_RegisteredProfile::referringTo(const Traversal& requ
 {
     Tuples referring = SoftwareRegistration::referringTo(request, source);
     if (request.operation == Operation::referenceNames) {
-        const String id = keyValue(request.objectName, "InstanceID");
-        trace(": referenceNames: className- ", request.objectName.getClassName().getString(), "\n");
+        const String id = clientText(keyValue(request.objectName, "InstanceID"));
+        trace(": referenceNames: className- ", clientText(request.objectName.getClassName()), "\n");
         trace(": referenceNames: instanceid_si1- ", source == role1 ? id : String(), "\n");
         trace(": referenceNames: instanceid_rp1- ", source == role2 ? id : String(), "\n");
         for (const EndpointTuple& association : referring) {
@@ -222,7 +239,7 @@ void Assoc_SoftwareIdentity_RegisteredSubProfile::traceOpening(const Traversal& 
 {
     SoftwareRegistration::traceOpening(request);
     if (request.operation == Operation::associators) {
-        trace(": inside associators, result class- ", request.resultClass.getString(), "\n");
+        trace(": inside associators, result class- ", clientText(request.resultClass), "\n");
     }
 }
 

@@ -4,11 +4,11 @@
 namespace Pegasus {
 namespace {
 
-/// The associations know a registration by a word of its prefix, in exactly that spelling.
-NamedValues registration(const LocalHost& host, const char* idPrefix, const char* caption, const char* name)
+/// The associations know a registration by a word of its kind, in exactly that spelling.
+NamedValues registration(const LocalHost& host, const char* kind, const char* caption, const char* name)
 {
     return {
-        keyProperty("InstanceID", String(idPrefix) + host.text()),
+        keyProperty("InstanceID", String("Varnel_") + kind + "_" + host.text()),
         {"Caption", caption},
         {"Description", caption},
         {"ElementName", caption},
@@ -23,13 +23,21 @@ NamedValues registration(const LocalHost& host, const char* idPrefix, const char
 
 } // namespace
 
+String registrationKind(const String& instanceId)
+{
+    const Char16 separator('_');
+    const Uint32 first = instanceId.find(separator);
+    const Uint32 second = first != PEG_NOT_FOUND ? instanceId.find(first + 1, separator) : PEG_NOT_FOUND;
+    return second != PEG_NOT_FOUND ? instanceId.subString(0, second + 1) : instanceId;
+}
+
 Varnel_FC_RegisteredProfile::Varnel_FC_RegisteredProfile(const CIMOMHandle& cimom)
     : ProcessWideClass(cimom, className, "InstanceID")
 {
     build("Varnel_FC_RegisteredProfile::buildVarnelFCRegisteredProfileInstances", [this](const LocalHost& host) {
-        add(host, registration(host, "Varnel_FCHBAProfile_", "SMI-S FC HBA Profile", "FC HBA"));
-        add(host, registration(host, "Varnel_ServerProfile_", "SMI-S Server Profile", "Server"));
-        add(host, registration(host, "Varnel_HostDiscoveredResourcesProfile_", "SMI-S HDR Profile", "HDR"));
+        add(host, registration(host, "FCHBAProfile", "SMI-S FC HBA Profile", "FC HBA"));
+        add(host, registration(host, "ServerProfile", "SMI-S Server Profile", "Server"));
+        add(host, registration(host, "HostDiscoveredResourcesProfile", "SMI-S HDR Profile", "HDR"));
     });
 }
 
@@ -43,7 +51,7 @@ Varnel_FC_RegisteredSubProfile::Varnel_FC_RegisteredSubProfile(const CIMOMHandle
     : ProcessWideClass(cimom, className, "InstanceID")
 {
     build("Varnel_FC_RegisteredSubProfile::buildVarnelFCRegisteredSubProfileInstances", [this](const LocalHost& host) {
-        add(host, registration(host, "Varnel_FCInitiatorPortsSubProfile_", "SMI-S FC Initiator Ports SubProfile",
+        add(host, registration(host, "FCInitiatorPortsSubProfile", "SMI-S FC Initiator Ports SubProfile",
                                "FC Initiator Ports"));
     });
 }

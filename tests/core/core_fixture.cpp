@@ -74,7 +74,7 @@ CoreTest::CoreTest(std::string_view settings)
     fabric::set({});
     support::writeFile("agent.properties", settings);
     InitializeCoreMessagesFile();
-    support::standardOutputOf([] { EXPECT_TRUE(OSSInitialize()); });
+    support::standardOutputOf([] { EXPECT_EQ(OSSInitialize(), OSSStartFailure::none); });
     CoreInitialize();
     g_notifications.clear();
     CoreSetListener(record);

@@ -79,11 +79,12 @@ TEST_F(Oss, TheStartLogsAndPrintsItsBanner)
     OSSTerminate();
     win32::setWindowsVersion(2, 5, false);
     std::string banner;
-    EXPECT_EQ(logOf([&] { banner = support::standardOutputOf([] { EXPECT_TRUE(OSSInitialize()); }); }),
-              "Debug: Inside OSSInitialize...\n"
-              "Debug: Before _splitPath...\n"
-              "Debug: The Platform ID is:  0x2.\n"
-              "Debug: Running on a 32bit system.\n");
+    EXPECT_EQ(
+        logOf([&] { banner = support::standardOutputOf([] { EXPECT_EQ(OSSInitialize(), OSSStartFailure::none); }); }),
+        "Debug: Inside OSSInitialize...\n"
+        "Debug: Before _splitPath...\n"
+        "Debug: The Platform ID is:  0x2.\n"
+        "Debug: Running on a 32bit system.\n");
     EXPECT_EQ(banner, "Remote Agent for Windows NT/2000/XP/.NET\nVersion 1.00.1279-43\n");
     EXPECT_TRUE(OSSIsRunning());
 }

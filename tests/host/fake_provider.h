@@ -20,6 +20,7 @@ class FakeProvider : public CIMInstanceProvider, public CIMAssociationProvider, 
 public:
     static inline std::function<void(const std::string& call)> onCall;
     static inline IndicationResponseHandler* listener = nullptr;
+    static inline std::function<void(CIMOMHandle& cimom)> onInitialize;
 
     static CIMProvider* create(const String& name)
     {
@@ -28,7 +29,13 @@ public:
     }
     ~FakeProvider() override { onCall("delete"); }
 
-    void initialize(CIMOMHandle& /*cimom*/) override { report("initialize"); }
+    void initialize(CIMOMHandle& cimom) override
+    {
+        report("initialize");
+        if (onInitialize) {
+            onInitialize(cimom);
+        }
+    }
     void terminate() override { report("terminate"); }
 
     /// Delivers nothing for a path without keys.

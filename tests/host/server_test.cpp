@@ -160,6 +160,35 @@ TEST_F(ServerTest, KeepsIndicationsEnabledWhileSomebodySubscribes)
                                          "unsubscribe", "unsubscribe", "disable"));
 }
 
+TEST_F(ServerTest, RestartsWithASubscriptionAsARealServerDoes)
+{
+    Server& server = startedServer();
+    server.subscribe();
+    std::vector<std::size_t> answers;
+    FakeProvider::onInitialize = [&answers](CIMOMHandle& cimom) {
+        EXPECT_NE(cimom.getClass({}, "root/varnel", "CIM_FCPort", false, false, false, {}).findProperty("DeviceID"),
+                  PEG_NOT_FOUND);
+        for (int times = 0; times < 2; ++times) {
+            answers.push_back(
+                cimom.enumerateInstances({}, "root/PG_InterOp", "CIM_ObjectManager", false, false, false, false, {})
+                    .size());
+        }
+    };
+    server.restartWithSubscription();
+    FakeProvider::onInitialize = {};
+
+    EXPECT_THAT(takeCalls(),
+                ElementsAre("subscribe Varnel_Indications", "enable", "disable", "terminate",
+                            "create Varnel_FC_HBAProvider", "initialize", "subscribe Varnel_Indications", "enable"));
+    EXPECT_THAT(answers, ElementsAre(0U, 0U));
+    EXPECT_EQ(server.instanceRequestsWhileStarting(), 2);
+    EXPECT_EQ(server.cimomHandle()
+                  .enumerateInstances({}, "root/PG_InterOp", "CIM_ObjectManager", false, false, false, false, {})
+                  .size(),
+              1U);
+    EXPECT_EQ(server.instanceRequestsWhileStarting(), 2);
+}
+
 TEST_F(ServerTest, NeverCallsAProviderThatIsStopped)
 {
     bool isRunning = false;
@@ -203,6 +232,52 @@ TEST_F(ServerTest, AnswersThroughAHandleThatOutlivesIt)
     EXPECT_NE(getClass().findProperty("DeviceID"), PEG_NOT_FOUND);
     const CIMInstance manager = objectManagers()[0];
     EXPECT_EQ(manager.getProperty(manager.findProperty("Name")).getValue().toString(), "PG:127-0-0-1");
+}
+
+// As a real server would, so that a provider that asks for too little gets too little.
+TEST_F(ServerTest, GivesOfItsObjectManagerWhatTheFlagsAndTheListAskFor)
+{
+    const auto shown = [](CIMOMHandle cimom, bool deepInheritance, bool localOnly, bool includeQualifiers,
+                          const CIMPropertyList& properties) {
+        const Array<CIMInstance> managers =
+            cimom.enumerateInstances({}, "root/PG_InterOp", "CIM_ObjectManager", deepInheritance, localOnly,
+                                     includeQualifiers, true, properties);
+        EXPECT_EQ(managers.size(), 1U);
+        std::string text;
+        for (Uint32 index = 0; index < managers[0].getQualifierCount(); ++index) {
+            text.append("[").append(toStd(managers[0].getQualifier(index).getName().getString())).append("] ");
+        }
+        for (Uint32 index = 0; index < managers[0].getPropertyCount(); ++index) {
+            const CIMConstProperty property = managers[0].getProperty(index);
+            text.append(toStd(property.getName().getString()) + "=" + toStd(property.getValue().toString()) + " ");
+        }
+        return text;
+    };
+    const auto listOf = [](const std::vector<const char*>& names) {
+        Array<CIMName> list;
+        for (const char* name : names) {
+            list.append(name);
+        }
+        return CIMPropertyList(list);
+    };
+    const std::string whole = "Name=PG:127-0-0-1 ElementName=Pegasus Description=OpenPegasus 2.14.4 ";
+    const CIMOMHandle server = m_server->cimomHandle();
+    EXPECT_EQ(shown(server, false, false, false, {}), whole);
+    EXPECT_EQ(shown(server, true, false, true, {}), whole); // the class has no qualifiers
+    EXPECT_EQ(shown(server, false, true, false, {}), "") << "CIM_ObjectManager declares no property of its own";
+    EXPECT_EQ(shown(server, false, false, false, listOf({"description", "NAME", "Unheard"})),
+              "Name=PG:127-0-0-1 Description=OpenPegasus 2.14.4 ");
+    EXPECT_EQ(shown(server, false, false, false, listOf({})), "");
+
+    // A schema in which the class has a qualifier and a property of its own.
+    const auto schema = std::make_shared<Repository>(std::vector{parseMof(R"(
+        class CIM_ManagedElement { string Description; string ElementName; };
+        [Version("2.41.0")] class CIM_ObjectManager : CIM_ManagedElement { [Key] string Name; };)",
+                                                                          "f")});
+    const CIMOMHandle other(std::make_shared<Cimom>(schema));
+    EXPECT_EQ(shown(other, false, false, true, {}),
+              "[Version] Name=PG:127-0-0-1 ElementName=Pegasus Description=OpenPegasus 2.14.4 ");
+    EXPECT_EQ(shown(other, false, true, true, listOf({"Name", "Description"})), "[Version] Name=PG:127-0-0-1 ");
 }
 
 TEST(ProviderLibrary, NamesWhatItCannotLoad)

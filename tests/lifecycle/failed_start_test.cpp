@@ -10,6 +10,8 @@ using namespace Pegasus;
 using namespace support;
 using namespace testing;
 using standin::toStd;
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
 
 namespace {
 
@@ -46,28 +48,44 @@ TEST_F(FailedStart, ForWantOfAWindowsObject)
         win32::Call call;
         int earlierUses;
         const char* reason;
+        const char* standardError;
     } failures[] = {
-        {win32::Call::createEvent, 0, "stop event"},
-        {win32::Call::createThread, 0, "polling thread"},
-        {win32::Call::createMutex, 1, "request mutex"},
+        {win32::Call::createSemaphore, 0, "semaphore", "Error: Unable to create semaphore to syncronize threads!!!\n"},
+        {win32::Call::createMutex, 0, "core critical section", "*** UNABLE TO INITIALIZE...TERMINATING...\n\n"},
+        {win32::Call::createEvent, 0, "stop event", ""},
+        {win32::Call::createThread, 0, "polling thread", ""},
+        {win32::Call::waitForSemaphore, 0, "first scan", "Error; Unable to syncronize threads!!!\n"},
+        {win32::Call::createMutex, 1, "request mutex", ""},
     };
     enableFabricScan();
     for (const auto& failure : failures) {
         SCOPED_TRACE(failure.reason);
         win32::failCall(failure.call, 1, failure.earlierUses);
+        CaptureStderr();
         expectRefusal(server(), CIM_ERR_FAILED, failure.reason);
+        EXPECT_EQ(GetCapturedStderr(), failure.standardError);
         expectNothingOpenAndAGoodStartNext();
         unload();
     }
 }
 
-TEST_F(FailedStart, BecauseTheServerWillNotDescribeItself)
+// A server terminates such a provider next, but need not for the process to be as it was.
+TEST_F(FailedStart, StopsWhatItStartedBeforeItThrows)
 {
-    server().setHooks({.onEnumerateInstances = [](auto&) { throw CIMException(CIM_ERR_NOT_SUPPORTED, "not now"); }});
-    expectRefusal(server(), CIM_ERR_NOT_SUPPORTED, "not now");
-
-    server().setHooks({});
-    expectNothingOpenAndAGoodStartNext();
+    const standin::ProviderLibrary library(
+        standin::providerLibraryPath().replace_filename("libprovider_under_test.so"));
+    const auto provider = library.create("Varnel_FC_HBAProvider");
+    CIMOMHandle cimom = server().cimomHandle();
+    for (const win32::Call call : {win32::Call::createThread, win32::Call::waitForSemaphore}) {
+        win32::failCall(call, 1);
+        CaptureStderr();
+        EXPECT_THROW(provider->initialize(cimom), CIMException);
+        GetCapturedStderr();
+        expectNothingOpen();
+    }
+    provider->initialize(cimom);
+    provider->terminate();
+    expectNothingOpen();
 }
 
 TEST_F(FailedStart, OfASecondProviderLeavesTheFirstAlone)
@@ -85,22 +103,6 @@ TEST_F(FailedStart, OfASecondProviderLeavesTheFirstAlone)
 
     server().stop();
     EXPECT_THAT(second->enumerateInstanceNames("Varnel_FC_FCPort"), SizeIs(3));
-}
-
-using FailedStartDeathTest = ProviderTest;
-
-TEST_F(FailedStartDeathTest, WithoutSynchronisationTheProcessEnds)
-{
-    const std::pair<win32::Call, Matcher<const std::string&>> failures[] = {
-        {win32::Call::createSemaphore, "Error: Unable to create semaphore to syncronize threads!!!\n"},
-        {win32::Call::createMutex, "*** UNABLE TO INITIALIZE...TERMINATING...\n\n"},
-        {win32::Call::waitForSingleObject, "Error; Unable to syncronize threads!!!\n"},
-    };
-    for (const auto& [call, ending] : failures) {
-        win32::failCall(call);
-        EXPECT_EXIT(server().start(), ExitedWithCode(1), ending);
-        win32::failCall(call, 0);
-    }
 }
 
 } // namespace

@@ -30,24 +30,37 @@ TEST_F(Start, OnlyTheProvidersOwnNameMakesOne)
 
 TEST_F(Start, TracesItsStepsAndBuildsTheProcessWideClassesInOrder)
 {
-    std::string expected = "Varnel_FC_HBAProviderMain: Creating Provider...\n"
-                           "Varnel_FC_HBAProviderMain: Provider name found...\n"
-                           "In Varnel_FC_HBAProvider constructor\n"
-                           "Inside Varnel_FC_HBAProvider::initialize...\n"
-                           "After InitializeCoreMessagesFile...\n"
-                           "Calling init()...\n"
-                           "Varnel_FC_HBAProvider::time taken to initialize devices:  seconds.\n\n";
-    for (const char* name : {"ComputerSystem", "ObjectManager", "Namespace", "CIMXMLCommMech", "RegisteredProfile",
-                             "RegisteredSubProfile", "IndicationFilter"}) {
-        for (const char* step : {"In", "Returning from"}) {
-            expected += std::string(step) + " Varnel_FC_" + name + "::buildVarnelFC" + name + "Instances\n";
+    const auto builds = [](const std::string& names) {
+        std::string lines;
+        for (const std::string& name : linesOf(names)) {
+            for (const char* step : {"In", "Returning from"}) {
+                lines.append(step).append(" Varnel_FC_").append(name);
+                lines.append("::buildVarnelFC").append(name).append("Instances\n");
+            }
         }
-    }
-
+        return lines;
+    };
+    const std::string expected = "Varnel_FC_HBAProviderMain: Creating Provider...\n"
+                                 "Varnel_FC_HBAProviderMain: Provider name found...\n"
+                                 "In Varnel_FC_HBAProvider constructor\n"
+                                 "Inside Varnel_FC_HBAProvider::initialize...\n"
+                                 "After InitializeCoreMessagesFile...\n"
+                                 "Calling init()...\n"
+                                 "Varnel_FC_HBAProvider::time taken to initialize devices:  seconds.\n\n" +
+                                 builds("ComputerSystem\nCIMXMLCommMech\nRegisteredProfile\nRegisteredSubProfile\n"
+                                        "IndicationFilter");
     start();
     std::string trace = takeLog(traceLog);
     EXPECT_GT(std::erase_if(trace, [](char character) { return character >= '0' && character <= '9'; }), 0U);
     EXPECT_EQ(trace, expected);
+
+    // What is made from the server's answer about itself waits for the first query, whose frame it follows.
+    const std::string frame = "classname- Varnel_FC_ComputerSystem\n";
+    server().enumerateInstanceNames("Varnel_FC_ComputerSystem");
+    EXPECT_THAT(takeLog(traceLog),
+                HasSubstr(frame + builds("ObjectManager\nNamespace") + "In enumerateInstanceNames call for "));
+    server().enumerateInstanceNames("Varnel_FC_ComputerSystem");
+    EXPECT_THAT(takeLog(traceLog), HasSubstr(frame + "In enumerateInstanceNames call for "));
 }
 
 TEST_F(Start, PrintsTheBannerAndBeginsANewCoreLog)

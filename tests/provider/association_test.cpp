@@ -27,7 +27,7 @@ struct End {
 struct Association {
     const char* name;
     std::vector<End> ends;
-    std::string links; ///< in order; each is the labels of its ends, joined by "-"
+    std::string links; ///< in the order of the example; each is the labels of its ends, joined by "-"
     Values constants;
 
     /// The objects whose associators are not simply the other ends of their links.
@@ -236,6 +236,11 @@ Neighbours expectedOf(const Association& association, const std::string& label)
     return expected;
 }
 
+std::vector<Texts> answersOf(const Neighbours& neighbours)
+{
+    return {neighbours.objects, neighbours.objects, neighbours.links, neighbours.links};
+}
+
 std::string linkOf(const Association& association, const Values& references)
 {
     std::string link;
@@ -294,40 +299,86 @@ protected:
         }
     }
 
+    /// The association with its links in the order in which they must come: by the place of their last end among
+    /// the objects of its class, as an enumeration gives them, then by that of the end before, and so on.
+    Association ordered(Association association)
+    {
+        const auto place = [this](const std::string& label) {
+            const CIMName className = pathOf(label).getClassName();
+            if (!m_order.contains(toStd(className))) {
+                m_order[toStd(className)] = labelsOf(server().enumerateInstanceNames(className));
+            }
+            const Texts& order = m_order[toStd(className)];
+            return std::ranges::find(order, label) - order.begin();
+        };
+        const auto placesOf = [&](const std::string& link) {
+            std::vector<std::ptrdiff_t> places;
+            std::ranges::transform(split(link, '-'), std::back_inserter(places), place);
+            std::ranges::reverse(places);
+            return places;
+        };
+        Texts links = split(association.links);
+        std::ranges::stable_sort(links, {}, placesOf);
+        association.links.clear();
+        for (const std::string& link : links) {
+            association.links.append(link).append(" ");
+        }
+        return association;
+    }
+
+    /// Walks every association from every end of it, and enumerates and fetches every class.
+    void expectAgreement()
+    {
+        std::set<std::string> names;
+        for (const Association& table : associations()) {
+            const Association association = ordered(table);
+            for (std::size_t end = 0; end < association.ends.size(); ++end) {
+                SCOPED_TRACE(std::string(association.name) + " from " + association.ends[end].role);
+                for (const std::string& label : labelsOfClass(sampleAt(association, end).getClassName())) {
+                    EXPECT_EQ(walk(association, end, pathOf(label)), answersOf(expectedOf(association, label)))
+                        << label;
+                }
+            }
+            names.insert(association.name);
+            EXPECT_EQ(linksOf(association, server().enumerateInstanceNames(association.name)),
+                      split(association.links));
+            EXPECT_EQ(linksOf(association, server().enumerateInstances(association.name), ""),
+                      split(association.links));
+        }
+        EXPECT_EQ(names.size(), 27U);
+
+        for (const CIMName& className : servedClasses()) {
+            expectFetchable(className);
+        }
+    }
+
     Texts associated(const CIMObjectPath& object, const Filter& filter)
     {
         Texts names = labelsOf(server().associatorNames(object, filter));
         EXPECT_EQ(labelsOf(server().associators(object, filter)), names);
         return names;
     }
-};
 
-std::vector<Texts> answersOf(const Neighbours& neighbours)
-{
-    return {neighbours.objects, neighbours.objects, neighbours.links, neighbours.links};
-}
+private:
+    /// The labels of each class, in the order of an enumeration.
+    std::map<std::string, Texts> m_order;
+};
 
 } // namespace
 
 TEST_F(Associations, AgreeFromEveryEndInEveryOperation)
 {
-    forEachEnd([this](const Association& association, std::size_t end) {
-        for (const std::string& label : labelsOfClass(sampleAt(association, end).getClassName())) {
-            EXPECT_EQ(walk(association, end, pathOf(label)), answersOf(expectedOf(association, label))) << label;
-        }
-    });
+    start();
+    expectAgreement();
+}
 
-    std::set<std::string> names;
-    for (const Association& association : associations()) {
-        names.insert(association.name);
-        EXPECT_EQ(linksOf(association, server().enumerateInstanceNames(association.name)), split(association.links));
-        EXPECT_EQ(linksOf(association, server().enumerateInstances(association.name), ""), split(association.links));
-    }
-    EXPECT_EQ(names.size(), 27U);
-
-    for (const CIMName& className : servedClasses()) {
-        expectFetchable(className);
-    }
+// On the example, whose cards are contiguous, an association ordered by its first end gives the same answers.
+TEST_F(Associations, AgreeWhenTheCardsOfThePortsAreInterleaved)
+{
+    fabric::change([](fabric::Fabric& example) { std::swap(example.ports[1], example.ports[2]); });
+    start();
+    ASSERT_EQ(labelsOf(server().enumerateInstanceNames("Varnel_FC_FCPort")), split("port1 port3 port2"));
+    expectAgreement();
 }
 
 TEST_F(Associations, ReadOnlyTheirOwnKeysOfAnObject)

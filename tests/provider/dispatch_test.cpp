@@ -21,6 +21,7 @@ using testing::Key;
 namespace {
 
 using Counts = std::map<std::string, int>;
+using Deliveries = std::vector<std::size_t>;
 
 constexpr const char* controlledBy = "Assoc_PortController_FCPort";
 
@@ -60,6 +61,21 @@ protected:
         };
     }
 
+    CIMInstanceProvider& instances() { return server().provider<CIMInstanceProvider>(); }
+    CIMAssociationProvider& associations() { return server().provider<CIMAssociationProvider>(); }
+
+    /// Runs the request with a new handler of that kind, and gives what each call of deliver brought. A getInstance
+    /// that finds nothing fails, and delivers nothing before it does.
+    template <class Handler>
+    static std::function<Deliveries()> deliveriesOf(std::function<void(Handler&)> request)
+    {
+        return [request = std::move(request)] {
+            Handler handler;
+            errorOf([&] { request(handler); });
+            return handler.deliveries;
+        };
+    }
+
     Counts classesAskedFor(const std::function<void()>& request)
     {
         Counts counts;
@@ -76,6 +92,7 @@ TEST_F(Dispatch, TheSwitchTradesTheDiscoveredResourcesForTheFilter)
 {
     start();
     EXPECT_THAT(emptyClasses(), ElementsAre("Varnel_FC_IndicationFilter"));
+    EXPECT_EQ(errorOf([&] { server().getInstance(pathOf("filter")); }), notFound);
     unload();
 
     switchDiscoveredResourcesOff();
@@ -89,7 +106,7 @@ TEST_F(Dispatch, TheSwitchTradesTheDiscoveredResourcesForTheFilter)
                     "Assoc_ComputerSystem_StorageExtent"));
     EXPECT_THAT(server().associators(pathOf("initiator1")), IsEmpty());
     EXPECT_THAT(server().referenceNames(pathOf("initiator1")), IsEmpty());
-    EXPECT_EQ(errorOf([&] { server().getInstance(pathOf("tape")); }), "1:Too few objects delivered.");
+    EXPECT_EQ(errorOf([&] { server().getInstance(pathOf("tape")); }), notFound);
 }
 
 TEST_F(Dispatch, WhatIsNotServedGetsAnEmptyAnswer)
@@ -114,6 +131,82 @@ TEST_F(Dispatch, WhatIsNotServedGetsAnEmptyAnswer)
     associations.associatorNames({}, port, "assoc_computersystem_fcport", "cim_system", "", "", handler);
     instances.enumerateInstanceNames({}, CIMObjectPath("", "any/other", "VARNEL_FC_PRODUCT", {}), handler);
     EXPECT_EQ(labelsOf(handler.items), split("host product1 product2"));
+}
+
+TEST_F(Dispatch, DeliversEachAnswerInOnePieceAlsoWhenItIsEmpty)
+{
+    using standin::InstanceCollector;
+    using standin::ObjectCollector;
+    using standin::PathCollector;
+    start();
+    const CIMObjectPath link = server().enumerateInstanceNames(controlledBy).at(0);
+    const CIMObjectPath port = pathOf("port1");
+    const CIMObjectPath classPath("", "root/varnel", controlledBy, {});
+    const struct {
+        const char* request;
+        std::function<Deliveries()> run;
+        Deliveries example;         ///< the number of items of each deliver
+        Deliveries withoutAdapters; ///< none for getInstance, which fails
+    } cases[] = {
+        {"getInstance",
+         deliveriesOf<InstanceCollector>(
+             [&](auto& handler) { instances().getInstance({}, link, false, false, {}, handler); }),
+         {1},
+         {}},
+        {"enumerateInstances",
+         deliveriesOf<InstanceCollector>(
+             [&](auto& handler) { instances().enumerateInstances({}, classPath, false, false, {}, handler); }),
+         {3},
+         {0}},
+        {"enumerateInstanceNames",
+         deliveriesOf<PathCollector>(
+             [&](auto& handler) { instances().enumerateInstanceNames({}, classPath, handler); }),
+         {3},
+         {0}},
+        {"associators",
+         deliveriesOf<ObjectCollector>([&](auto& handler) {
+             associations().associators({}, port, controlledBy, {}, "", "", false, false, {}, handler);
+         }),
+         {1},
+         {0}},
+        {"associators in a refused role",
+         deliveriesOf<ObjectCollector>([&](auto& handler) {
+             associations().associators({}, port, controlledBy, {}, "Antecedent", "", false, false, {}, handler);
+         }),
+         {0},
+         {0}},
+        {"associatorNames",
+         deliveriesOf<PathCollector>(
+             [&](auto& handler) { associations().associatorNames({}, port, controlledBy, {}, "", "", handler); }),
+         {1},
+         {0}},
+        {"associatorNames in a refused role",
+         deliveriesOf<PathCollector>([&](auto& handler) {
+             associations().associatorNames({}, port, controlledBy, {}, "Antecedent", "", handler);
+         }),
+         {0},
+         {0}},
+        {"references",
+         deliveriesOf<ObjectCollector>(
+             [&](auto& handler) { associations().references({}, port, controlledBy, "", false, false, {}, handler); }),
+         {1},
+         {0}},
+        {"referenceNames",
+         deliveriesOf<PathCollector>(
+             [&](auto& handler) { associations().referenceNames({}, port, controlledBy, "", handler); }),
+         {1},
+         {0}},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(each.run(), each.example) << each.request;
+    }
+
+    unload();
+    fabric::set({});
+    start();
+    for (const auto& each : cases) {
+        EXPECT_EQ(each.run(), each.withoutAdapters) << each.request << " without adapters";
+    }
 }
 
 TEST_F(Dispatch, AFailureReachesTheServerAndTheNextQueryIsServed)
@@ -178,6 +271,7 @@ TEST_F(Dispatch, ReferencesGoToTheAssociationThatTheResultClassNamesIfTheObjectI
         return text;
     };
     start();
+    server().enumerateInstanceNames("Varnel_FC_ComputerSystem"); // which completes the start
     Texts objectClasses;
     Texts associations;
     for (const CIMName& served : servedClasses()) {

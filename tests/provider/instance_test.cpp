@@ -1,6 +1,8 @@
 // What the instance classes say of the adapters and of what those see.
 #include "client.h"
 
+#include <numeric>
+
 using namespace Pegasus;
 using namespace client;
 using standin::toPegasus;
@@ -291,6 +293,20 @@ TEST_F(Instances, APortShowsItsConditionOfTheMoment)
     }
 }
 
+// A build refreshes the port's properties into its record, name and all, but names the port as the record held it.
+TEST_F(Instances, APortIsNamedAsItsRecordHeldItBeforeTheRefresh)
+{
+    start();
+    fabric::addScript(
+        {.call = "KVGetHbaDevicePortProperty", .port = 0, .answer = {{0, {0x21, 0, 0, 0, 0, 0, 0, 0x99}}}});
+    const auto names = [this] {
+        const Values port = valuesOf(server().enumerateInstances("Varnel_FC_FCPort").at(0));
+        return port.at("PermanentAddress") + " " + port.at("DeviceID");
+    };
+    EXPECT_EQ(names(), "210000AABBCCDD01 ABC12345W_200000AABBCCDD01_210000AABBCCDD01");
+    EXPECT_EQ(names(), "2100000000000099 ABC12345W_200000AABBCCDD01_2100000000000099");
+}
+
 TEST_F(Instances, AFailedReadLeavesOnlyThatPortUnknown)
 {
     start();
@@ -318,11 +334,15 @@ TEST_F(Instances, AFailedReadLeavesOnlyThatPortUnknown)
 TEST_F(Instances, AnExtentIsNamedBySixteenBytesOfItsIdentifierOrEight)
 {
     const fabric::Bytes twelve{1, 2, 3, 4, 5, 6, 7, 0xAB, 9, 10, 11, 12};
+    fabric::Bytes thirtyTwo(32);
+    std::iota(thirtyTwo.begin(), thirtyTwo.end(), std::uint8_t{0x20});
     fabric::Port adapter = card(1, "A");
     adapter.targets = {{.nodeWWN = 0x5000AABB00000050,
                         .portWWN = 0x5000AABB00000051,
                         .luns = {{.number = 0, .id = fabric::Bytes(16, 0xCD), .blockSize = 4096},
                                  {.number = 10, .id = twelve},
+                                 {.number = 8, .id = fabric::Bytes{0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8}},
+                                 {.number = 32, .id = thirtyTwo},
                                  {.number = 200,
                                   .vendor = "12345678",
                                   .product = std::string("cut\0off", 7),
@@ -331,13 +351,23 @@ TEST_F(Instances, AnExtentIsNamedBySixteenBytesOfItsIdentifierOrEight)
     fabric::set({{adapter}});
     start();
 
+    support::takeLog(support::traceLog);
     const std::string target = "2100000000000001_5000AABB00000051_";
     EXPECT_THAT(column("Varnel_FC_StorageExtent", "DeviceID"),
                 ElementsAre(target + "CDCDCDCDCDCDCDCDCDCDCDCDCDCDCDCD_0", target + "01020304050607AB_10",
+                            target + "E1E2E3E4E5E6E7E8_8", target + "2021222324252627_32",
                             target + "0000000000000000_200"));
-    EXPECT_THAT(column("Varnel_FC_StorageExtent", "BlockSize"), ElementsAre("4096", "512", "512"));
+    Texts namings;
+    for (const std::string& line : support::linesOf(support::takeLog(support::traceLog))) {
+        if (line.find("LUN name") != std::string::npos) {
+            namings.push_back(line);
+        }
+    }
+    const std::string eight = "createLunStorageExtent: assuming LUN name is 8 bytes";
+    EXPECT_THAT(namings, ElementsAre("createLunStorageExtent: LUN name is 16", eight, eight, eight, eight));
+    EXPECT_THAT(column("Varnel_FC_StorageExtent", "BlockSize"), ElementsAre("4096", "512", "512", "512", "512"));
     EXPECT_THAT(
-        valuesOf(server().enumerateInstances("Varnel_FC_StorageExtent").at(2)),
+        valuesOf(server().enumerateInstances("Varnel_FC_StorageExtent").at(4)),
         IsSupersetOf(Values{{"LunID", "200"}, {"VendorID", "12345678"}, {"ProductID", "cut"}, {"Revision", "ABCD"}}));
 }
 

@@ -17,6 +17,13 @@ using testing::Not;
 
 namespace {
 
+/// One of the example's labels, or a path of the test's own.
+struct Object {
+    Object(const char* label) : path(pathOf(label)) {}
+    Object(CIMObjectPath own) : path(std::move(own)) {}
+    CIMObjectPath path;
+};
+
 /// Calls the provider directly: the server would put the name of the machine into the paths.
 class Trace : public ClientTest {
 protected:
@@ -29,6 +36,8 @@ protected:
             example.ports[0].targets[0].luns.resize(1);
         });
         start();
+        // The first query also completes the start, which writes lines of its own.
+        server().enumerateInstanceNames("Varnel_FC_ComputerSystem");
     }
 
     // Each gives what the request wrote, whether or not it failed.
@@ -52,32 +61,32 @@ protected:
             [&](auto& handler) { instances().enumerateInstanceNames({}, classPath(className), handler); });
     }
 
-    std::string associators(const char* label, const CIMName& association, const CIMName& resultClass = {})
+    std::string associators(const Object& object, const CIMName& association, const CIMName& resultClass = {})
     {
         return traceOf<standin::ObjectCollector>([&](auto& handler) {
-            associations().associators({}, pathOf(label), association, resultClass, "", "", false, false, {}, handler);
+            associations().associators({}, object.path, association, resultClass, "", "", false, false, {}, handler);
         });
     }
 
-    std::string associatorNames(const char* label, const CIMName& association, const CIMName& resultClass = {},
+    std::string associatorNames(const Object& object, const CIMName& association, const CIMName& resultClass = {},
                                 const String& role = {}, const String& resultRole = {})
     {
         return traceOf<standin::PathCollector>([&](auto& handler) {
-            associations().associatorNames({}, pathOf(label), association, resultClass, role, resultRole, handler);
+            associations().associatorNames({}, object.path, association, resultClass, role, resultRole, handler);
         });
     }
 
-    std::string references(const char* label, const CIMName& association)
+    std::string references(const Object& object, const CIMName& association)
     {
         return traceOf<standin::ObjectCollector>([&](auto& handler) {
-            associations().references({}, pathOf(label), association, "", false, false, {}, handler);
+            associations().references({}, object.path, association, "", false, false, {}, handler);
         });
     }
 
-    std::string referenceNames(const char* label, const CIMName& association)
+    std::string referenceNames(const Object& object, const CIMName& association)
     {
         return traceOf<standin::PathCollector>(
-            [&](auto& handler) { associations().referenceNames({}, pathOf(label), association, "", handler); });
+            [&](auto& handler) { associations().referenceNames({}, object.path, association, "", handler); });
     }
 
 private:
@@ -233,6 +242,63 @@ TEST_F(Trace, OfTheRequestsThatAnAssociationServes)
                        "2",
                        "@: inside referenceNames...\n"
                        "referenceNames(main): Returing from referenceNames call...\n"));
+}
+
+TEST_F(Trace, ShowsAControlCharacterOfAClientsTextAsAQuestionMark)
+{
+    const std::string control = "line\nIn getInstance call\r\t\x01\x7f\u0085end";
+    const std::string shown = "line?In getInstance call?????end";
+    const std::function<std::string(const std::string&)> requests[] = {
+        [this](const std::string& text) { return getInstance(rebound(pathOf("port1"), "Other", {text})); },
+        [this](const std::string& text) {
+            return references(rebound(pathOf("port1"), "Other", {text}), "Assoc_PortController_FCPort");
+        },
+        [this](const std::string& text) {
+            return referenceNames(rebound(pathOf("manager"), "Name", {text}), "Assoc_RegisteredProfile_ObjectManager");
+        },
+        [this](const std::string& text) {
+            return referenceNames(rebound(pathOf("driver1"), "InstanceID", {text}),
+                                  "Assoc_SoftwareIdentity_RegisteredProfile");
+        },
+        [this](const std::string& text) {
+            return associators(rebound(pathOf("hbaProfile"), "InstanceID", {text}),
+                               "Assoc_RegisteredProfile_RegisteredSubProfile");
+        },
+        [this](const std::string& text) {
+            return associators(rebound(pathOf("bios1"), "InstanceID", {"host_" + text}),
+                               "Assoc_SoftwareIdentity_PortController", "CIM_PortController");
+        },
+        [this](const std::string& text) {
+            return associatorNames(rebound(pathOf("bios1"), "InstanceID", {"host_" + text}),
+                                   "Assoc_SoftwareIdentity_PortController", "CIM_PortController");
+        },
+        [this](const std::string& text) {
+            return associators(rebound(pathOf("controller1"), "DeviceID", {text}),
+                               "Assoc_SoftwareIdentity_PortController", "CIM_SoftwareIdentity");
+        },
+        [this](const std::string& text) {
+            const String role = standin::toPegasus(text);
+            return associatorNames("initiator1", "Assoc_HBA_Target_LUN", {}, role, role);
+        },
+    };
+    for (const auto& request : requests) {
+        request(shown); // so that both find an object to delete
+        const std::string traced = request(control);
+        EXPECT_THAT(traced, HasSubstr(shown));
+        EXPECT_EQ(traced, request(shown));
+    }
+
+    // The request itself is not changed: a key that the adapter gave a line end is still found by it.
+    fabric::change([](fabric::Fabric& example) {
+        example.ports[0].vpd = fabric::vpdImage("VK", {{"SN", "ABC\n12345W"}});
+    });
+    const CIMObjectPath port = server().enumerateInstanceNames("Varnel_FC_FCPort").at(0);
+    std::string portText = toStd(port.toString());
+    ASSERT_THAT(portText, HasSubstr("ABC\n12345W_"));
+    std::ranges::replace(portText, '\n', '?');
+    const std::string traced = getInstance(port);
+    EXPECT_THAT(traced, HasSubstr("\nfor ref: " + portText + "\n"));
+    EXPECT_THAT(traced, EndsWith("Returing from getInstance call...\n"));
 }
 
 TEST_F(Trace, OfRefusalsAndFailures)
@@ -484,4 +550,22 @@ TEST_F(Trace, HasTheOwnLinesOfSingleAssociations)
            "@::matchRole2Role3References_forRole1: coming inside...\n");
     expect(associators("target1", name), "\n@::matchRole1Role3Instances_forRole2: coming inside...\n");
     expect(associators("disk1a", name), "\n@::matchRole1Role2Instances_forRole3: coming inside...\n");
+}
+
+// With one card, the pairs of keys would come in the same order whichever of the two loops is the outer one.
+TEST_F(Trace, OfTheKeysOfEachPairOfSoftwareAndControllerOfTwoCards)
+{
+    unload();
+    fabric::reset();
+    fabric::change([](fabric::Fabric& example) { example.ports.erase(example.ports.begin() + 1); });
+    start();
+    const auto keys = [](const std::string& software, const std::string& controller) {
+        const std::string pair = "@: role1_nodename_key: " + software + "\n@: role2_nodename_key: " + controller + "\n";
+        return pair + pair + pair; // driver, firmware and BIOS
+    };
+    const char* name = "Assoc_SoftwareIdentity_PortController";
+    EXPECT_THAT(
+        enumerateNames(name),
+        HasSubstr(naming(name, "Associations.\n" + keys("ABC12345W", "ABC12345W") + keys("B52081", "ABC12345W") +
+                                   keys("ABC12345W", "B52081") + keys("B52081", "B52081") + "@: Leaving")));
 }

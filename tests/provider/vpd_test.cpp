@@ -104,7 +104,7 @@ TEST_F(Vpd, OptionRomVersionsDependOnTheChip)
     addPort(2322, {.biosVersion = " ABC-1.0", .optionRom = all});
     addPort(6322, {.biosVersion = "", .optionRom = {.efi = all.efi}});
     addPort(2422, {.biosVersion = "  A\x01\x7F\xE9_B", .optionRom = {.fcode = all.fcode}});
-    addPort(5432, {.optionRom = {.firmware = all.firmware}});
+    addPort(5432, {.optionRom = {.firmware = all.firmware, .fcode = all.fcode}});
     start();
 
     const auto versions = [](const std::string& bios, const char* efi, const char* fCode, const char* firmware) {
@@ -114,7 +114,7 @@ TEST_F(Vpd, OptionRomVersionsDependOnTheChip)
     EXPECT_THAT(column("Varnel_FC_FCPort", "OptionROMVersions"),
                 ElementsAre(";;;", versions("1.45", "N/A", "N/A", "N/A"),
                             versions("ABC-1.0", "200.07", "1.05.09", "4.00.23"), versions("", "200.07", "N/A", "N/A"),
-                            versions(" A_B", "N/A", "1.05", "N/A"), versions("1.24", "N/A", "N/A", "4.00.23")));
+                            versions(" A_B", "N/A", "1.05", "N/A"), versions("1.24", "N/A", "1.05", "4.00.23")));
     EXPECT_EQ(column("Varnel_FC_FCPort", "MaxSpeed"),
               split("2125000000 2125000000 2125000000 2125000000 4250000000 4250000000"));
 }

@@ -19,6 +19,7 @@ enum class Call {
     createEvent,
     createThread,
     waitForSingleObject,
+    waitForSemaphore, ///< WaitForSingleObject on a semaphore only
     generateConsoleCtrlEvent,
     getComputerName,
     getVersionEx,

@@ -3,6 +3,8 @@
 #include <Pegasus/Common/Config.h>
 #include <Pegasus/Common/Exception.h>
 
+#include <utility>
+
 using namespace Pegasus;
 
 namespace standin {
@@ -16,16 +18,33 @@ CIMClass Cimom::getClass(const CIMNamespaceName& nameSpace, const CIMName& class
     return m_repository->get(nameSpace, className).makeClass(localOnly, includeQualifiers, propertyList);
 }
 
-Array<CIMInstance> Cimom::enumerateInstances(const CIMNamespaceName& nameSpace, const CIMName& className)
+Array<CIMInstance> Cimom::enumerateInstances(const CIMNamespaceName& nameSpace, const CIMName& className,
+                                             bool /*deepInheritance*/, bool localOnly, bool includeQualifiers,
+                                             const CIMPropertyList& propertyList)
 {
     if (nameSpace != "root/PG_InterOp" || className != "CIM_ObjectManager") {
         throw CIMException(CIM_ERR_NOT_SUPPORTED, "only CIM_ObjectManager in root/PG_InterOp can be enumerated");
     }
+    if (m_starting) {
+        ++m_requestsWhileStarting;
+        return {};
+    }
+    // Shaped by its class, which is the same in every namespace. The instance is of the class asked for, so
+    // deepInheritance, which decides over the properties that subclasses add, has nothing to take away.
+    const CIMClass shape =
+        m_repository->get(providerNamespace, className).makeClass(localOnly, includeQualifiers, propertyList);
     CIMInstance objectManager(className);
+    for (Uint32 index = 0; index < shape.getQualifierCount(); ++index) {
+        objectManager.addQualifier(shape.getQualifier(index).clone());
+    }
     // The colon matters: it ends up inside the keys of paths.
-    objectManager.addProperty({"Name", String("PG:127-0-0-1")});
-    objectManager.addProperty({"ElementName", String("Pegasus")});
-    objectManager.addProperty({"Description", String("OpenPegasus 2.14.4")});
+    const std::pair<const char*, const char*> values[] = {
+        {"Name", "PG:127-0-0-1"}, {"ElementName", "Pegasus"}, {"Description", "OpenPegasus 2.14.4"}};
+    for (const auto& [name, value] : values) {
+        if (shape.findProperty(name) != PEG_NOT_FOUND) {
+            objectManager.addProperty({name, String(value)});
+        }
+    }
 
     Array<CIMInstance> answer(1, objectManager);
     if (const auto hooks = currentHooks(); hooks->onEnumerateInstances) {

@@ -5,6 +5,7 @@
 #include <Pegasus/Common/Config.h>
 #include <Pegasus/Server/Internal.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,15 +29,24 @@ public:
                                bool localOnly, bool includeQualifiers,
                                const Pegasus::CIMPropertyList& propertyList) override;
 
-    /// Knows only the server's own CIM_ObjectManager.
+    /// Knows only the server's own CIM_ObjectManager, of which it gives what the flags and the list leave.
     Pegasus::Array<Pegasus::CIMInstance> enumerateInstances(const Pegasus::CIMNamespaceName& nameSpace,
-                                                            const Pegasus::CIMName& className) override;
+                                                            const Pegasus::CIMName& className, bool deepInheritance,
+                                                            bool localOnly, bool includeQualifiers,
+                                                            const Pegasus::CIMPropertyList& propertyList) override;
 
     void setHooks(CimomHooks hooks);
+
+    /// While the server starts, it cannot route requests: an enumeration gives nothing, as in a release build of the
+    /// real server, whose debug build ends the whole process instead. Such requests are counted.
+    void setStarting(bool starting) { m_starting = starting; }
+    int instanceRequestsWhileStarting() const { return m_requestsWhileStarting; }
 
 private:
     std::shared_ptr<const CimomHooks> currentHooks();
 
+    std::atomic<bool> m_starting = false;
+    std::atomic<int> m_requestsWhileStarting = 0;
     std::shared_ptr<const Repository> m_repository;
     std::mutex m_hooksMutex;
     std::shared_ptr<const CimomHooks> m_hooks = std::make_shared<CimomHooks>();

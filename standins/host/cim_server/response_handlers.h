@@ -9,6 +9,7 @@
 #include <Pegasus/Common/CIMValue.h>
 #include <Pegasus/Common/ResponseHandler.h>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -26,12 +27,19 @@ struct CountingHandler : Handler {
 template <class Handler, class Delivered, class Item = Delivered>
 struct Collector : CountingHandler<Handler> {
     std::vector<Item> items;
+    /// For each call of deliver, how many items it brought: an empty array counts as a call too.
+    std::vector<std::size_t> deliveries;
 
-    void deliver(const Delivered& item) override { items.emplace_back(item); }
+    void deliver(const Delivered& item) override
+    {
+        deliveries.push_back(1);
+        items.emplace_back(item);
+    }
     void deliver(const Pegasus::Array<Delivered>& several) override
     {
+        deliveries.push_back(several.size());
         for (Pegasus::Uint32 i = 0; i < several.size(); ++i) {
-            deliver(several[i]);
+            items.emplace_back(several[i]);
         }
     }
 };

@@ -180,6 +180,21 @@ Server::Paths Server::referenceNames(const CIMObjectPath& path, const Filter& fi
                                                          });
 }
 
+void Server::restartWithSubscription()
+{
+    guarded([this] {
+        m_manager.stop();
+        m_cimom->setStarting(true);
+        try {
+            m_manager.subscribe(indicationClasses());
+        } catch (...) {
+            m_cimom->setStarting(false);
+            throw;
+        }
+        m_cimom->setStarting(false);
+    });
+}
+
 void Server::subscribe()
 {
     guarded([this] { m_manager.subscribe(indicationClasses()); });

@@ -46,6 +46,12 @@ public:
                          const Pegasus::CIMPropertyList& properties = {});
     Paths referenceNames(const Pegasus::CIMObjectPath& path, const Filter& filter = {});
 
+    /// Stops the provider and starts it as a server does that starts with a subscription to its alerts in place: the
+    /// indication service initialises the provider and subscribes before the server can route a request (see
+    /// Cimom::setStarting). Not to be called alongside other requests.
+    void restartWithSubscription();
+    int instanceRequestsWhileStarting() const { return m_cimom->instanceRequestsWhileStarting(); }
+
     /// The first subscription enables indications.
     void subscribe();
     /// Ends the latest subscription, if there is one. The end of the last disables indications.

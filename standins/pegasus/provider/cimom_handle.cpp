@@ -15,6 +15,8 @@ Internal::Cimom& CIMOMHandle::cimom() const
     return *m_cimom;
 }
 
+// The object model keeps no class origin, so there is none to include.
+
 CIMClass CIMOMHandle::getClass(const OperationContext& /*context*/, const CIMNamespaceName& nameSpace,
                                const CIMName& className, Boolean localOnly, Boolean includeQualifiers,
                                Boolean /*includeClassOrigin*/, const CIMPropertyList& propertyList)
@@ -24,11 +26,12 @@ CIMClass CIMOMHandle::getClass(const OperationContext& /*context*/, const CIMNam
 
 Array<CIMInstance> CIMOMHandle::enumerateInstances(const OperationContext& /*context*/,
                                                    const CIMNamespaceName& nameSpace, const CIMName& className,
-                                                   Boolean /*deepInheritance*/, Boolean /*localOnly*/,
-                                                   Boolean /*includeQualifiers*/, Boolean /*includeClassOrigin*/,
-                                                   const CIMPropertyList& /*propertyList*/)
+                                                   Boolean deepInheritance, Boolean localOnly,
+                                                   Boolean includeQualifiers, Boolean /*includeClassOrigin*/,
+                                                   const CIMPropertyList& propertyList)
 {
-    return cimom().enumerateInstances(nameSpace, className);
+    return cimom().enumerateInstances(nameSpace, className, deepInheritance, localOnly, includeQualifiers,
+                                      propertyList);
 }
 
 } // namespace Pegasus

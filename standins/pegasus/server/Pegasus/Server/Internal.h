@@ -30,7 +30,9 @@ public:
 
     virtual CIMClass getClass(const CIMNamespaceName& nameSpace, const CIMName& className, Boolean localOnly,
                               Boolean includeQualifiers, const CIMPropertyList& propertyList) = 0;
-    virtual Array<CIMInstance> enumerateInstances(const CIMNamespaceName& nameSpace, const CIMName& className) = 0;
+    virtual Array<CIMInstance> enumerateInstances(const CIMNamespaceName& nameSpace, const CIMName& className,
+                                                  Boolean deepInheritance, Boolean localOnly, Boolean includeQualifiers,
+                                                  const CIMPropertyList& propertyList) = 0;
 };
 
 } // namespace Pegasus::Internal
