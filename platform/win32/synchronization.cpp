@@ -1,9 +1,12 @@
 // Mutexes, semaphores, events and threads: the objects that WaitForSingleObject waits for.
+#include "handle_table.h"
 #include "internal.h"
 
 #include <pthread.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <csignal>
 #include <memory>
 #include <mutex>
@@ -28,14 +31,7 @@ public:
         if (!start) {
             return m_changed.wait_for(lock, std::chrono::milliseconds(timeout), acquired);
         }
-        while (!acquired()) {
-            if (isPauseOver(*start + timeout)) {
-                return false;
-            }
-            m_changed.wait_for(lock, std::chrono::microseconds(200));
-        }
-        abandonPause();
-        return true;
+        return pauseUntil(*start + timeout, acquired, [&] { m_changed.wait_for(lock, std::chrono::microseconds(200)); });
     }
 
 protected:
@@ -172,8 +168,22 @@ private:
     bool m_ended = false;
 };
 
-/// What a HANDLE points to.
+/// What the process's pseudo-handle stands for while the process runs.
+class Process final : public Waitable {
+    bool tryAcquire() override { return false; }
+};
+
+/// What a handle stands for. A wait or a release holds on to it, so the handle may be closed meanwhile.
 using Reference = std::shared_ptr<Waitable>;
+
+HandleTable<Reference>& handles()
+{
+    return handleTable<Reference>();
+}
+
+// Like Windows' own, a handle is a multiple of four; unlike them, none is given out twice, so that a handle that is used
+// after it was closed never stands for another object.
+std::atomic<std::uintptr_t> g_lastHandle;
 
 template <class Make>
 HANDLE create(Call call, Make make)
@@ -182,22 +192,23 @@ HANDLE create(Call call, Make make)
         return nullptr;
     }
     try {
-        auto reference = std::make_unique<Reference>();
-        *reference = make();
-        ++g_openHandles;
-        return reference.release();
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle is a name, never dereferenced
+        auto* handle = reinterpret_cast<HANDLE>(g_lastHandle += 4);
+        handles().add(handle, make());
+        return handle;
     } catch (const std::exception&) {
         return failWith<HANDLE>(ERROR_NOT_ENOUGH_MEMORY);
     }
 }
 
-/// Null, with the last error set, unless the handle is one of that kind.
+/// Null, with the last error set, unless the handle is open and of that kind.
 template <class Object>
-Object* objectOf(HANDLE handle)
+std::shared_ptr<Object> objectOf(HANDLE handle)
 {
-    const bool isObject = handle != nullptr && handle != currentProcess;
-    auto* object = isObject ? dynamic_cast<Object*>(static_cast<Reference*>(handle)->get()) : nullptr;
-    return object != nullptr ? object : failWith<Object*>(ERROR_INVALID_HANDLE);
+    static const auto process = std::make_shared<Process>();
+    const Reference reference = handle == currentProcess ? process : handles().find(handle).value_or(nullptr);
+    auto object = std::dynamic_pointer_cast<Object>(reference);
+    return object != nullptr ? object : failWith<std::shared_ptr<Object>>(ERROR_INVALID_HANDLE);
 }
 
 class AllSignalsBlocked {
@@ -239,7 +250,7 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR)
 
 BOOL ReleaseMutex(HANDLE mutex)
 {
-    auto* object = objectOf<Mutex>(mutex);
+    const auto object = objectOf<Mutex>(mutex);
     return object == nullptr || isToFail(Call::releaseMutex) ? FALSE : object->release();
 }
 
@@ -256,7 +267,7 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LPLONG previousCount)
     if (releaseCount <= 0) {
         return failWith(ERROR_INVALID_PARAMETER);
     }
-    auto* object = objectOf<Semaphore>(semaphore);
+    const auto object = objectOf<Semaphore>(semaphore);
     return object == nullptr ? FALSE : object->release(releaseCount, previousCount);
 }
 
@@ -268,7 +279,7 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, 
 
 BOOL SetEvent(HANDLE event)
 {
-    auto* object = objectOf<Event>(event);
+    const auto object = objectOf<Event>(event);
     return object == nullptr ? FALSE : object->set();
 }
 
@@ -287,7 +298,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUT
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
 {
-    auto* object = objectOf<Waitable>(handle);
+    const auto object = objectOf<Waitable>(handle);
     if (object == nullptr || isToFail(Call::waitForSingleObject)) {
         return WAIT_FAILED;
     }
@@ -296,15 +307,7 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
 
 BOOL CloseHandle(HANDLE handle)
 {
-    if (handle == nullptr) {
-        return failWith(ERROR_INVALID_HANDLE);
-    }
-    if (handle == currentProcess) {
-        return TRUE;
-    }
-    delete static_cast<Reference*>(handle);
-    --g_openHandles;
-    return TRUE;
+    return handle == currentProcess || handles().remove(handle) ? TRUE : failWith(ERROR_INVALID_HANDLE);
 }
 
 DWORD GetTickCount()
@@ -312,4 +315,9 @@ DWORD GetTickCount()
     using namespace std::chrono;
     const auto real = duration_cast<milliseconds>(steady_clock::now().time_since_epoch());
     return static_cast<DWORD>(fakeTime().value_or(real.count()));
+}
+
+int win32::openHandles()
+{
+    return handles().size();
 }
