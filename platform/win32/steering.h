@@ -2,8 +2,8 @@
 // own calls both build on it; in a server nothing is ever set up.
 #pragma once
 
-#include <win32_control.h>
 #include <winsock2.h>
+#include <win32_control.h>
 #include <windows.h>
 
 #include <array>
@@ -51,7 +51,6 @@ std::optional<WindowsVersion> fakeWindowsVersion();
 
 /// GetVersionExA's answer for the fake version of Windows; none if there is no fake version.
 std::optional<BOOL> giveFakeVersion(LPOSVERSIONINFOA version);
-
 
 /// Milliseconds on the fake clock, if it is in use.
 std::optional<std::int64_t> fakeTime();

@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdint>
 #include <csignal>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -31,7 +31,8 @@ public:
         if (!start) {
             return m_changed.wait_for(lock, std::chrono::milliseconds(timeout), acquired);
         }
-        return pauseUntil(*start + timeout, acquired, [&] { m_changed.wait_for(lock, std::chrono::microseconds(200)); });
+        return pauseUntil(*start + timeout, acquired,
+                          [&] { m_changed.wait_for(lock, std::chrono::microseconds(200)); });
     }
 
 protected:
@@ -181,8 +182,8 @@ HandleTable<Reference>& handles()
     return handleTable<Reference>();
 }
 
-// Like Windows' own, a handle is a multiple of four; unlike them, none is given out twice, so that a handle that is used
-// after it was closed never stands for another object.
+// Like Windows' own, a handle is a multiple of four; unlike them, none is given out twice, so that a handle that is
+// used after it was closed never stands for another object.
 std::atomic<std::uintptr_t> g_lastHandle;
 
 template <class Make>

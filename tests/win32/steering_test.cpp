@@ -1,6 +1,6 @@
 // What a test can set up: failures, the fake clock, the computer and the version of Windows.
-#include <win32_control.h>
 #include <winsock2.h>
+#include <win32_control.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -35,7 +35,10 @@ protected:
 #endif
     }
 
-    void TearDown() override { EXPECT_EQ(win32::openHandles(), 0); }
+    void TearDown() override
+    {
+        EXPECT_EQ(win32::openHandles(), 0);
+    }
 };
 
 /// Makes one use of the call, and closes what it made. True if it succeeded.
@@ -189,7 +192,8 @@ TEST_F(Steering, TheFakeVersionOfWindowsAnswersBothRecordsAndTheLookUpOfIsWow64P
         const FARPROC found = GetProcAddress(GetModuleHandleA("kernel32"), "IsWow64Process");
         ASSERT_NE(found, nullptr);
         BOOL answer = !wow64;
-        EXPECT_TRUE(reinterpret_cast<IsWow64Process>(reinterpret_cast<void (*)()>(found))(GetCurrentProcess(), &answer));
+        EXPECT_TRUE(
+            reinterpret_cast<IsWow64Process>(reinterpret_cast<void (*)()>(found))(GetCurrentProcess(), &answer));
         EXPECT_EQ(answer != FALSE, wow64);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <future>
+#include <initializer_list>
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST_F(Synchronization, ASemaphoreCountsBetweenZeroAndItsMaximum)
     LONG previous = 0;
     EXPECT_TRUE(ReleaseSemaphore(semaphore, 1, &previous));
     EXPECT_EQ(previous, 1);
-    for (const DWORD expected : {WAIT_OBJECT_0, WAIT_OBJECT_0, WAIT_TIMEOUT}) {
+    for (const DWORD expected : std::initializer_list<DWORD>{WAIT_OBJECT_0, WAIT_OBJECT_0, WAIT_TIMEOUT}) {
         EXPECT_EQ(WaitForSingleObject(semaphore, 0), expected);
     }
 

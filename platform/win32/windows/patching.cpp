@@ -69,8 +69,7 @@ bool isOfThisBuild(const fs::path& module)
     static const std::array<std::wstring, 2> folders = {folded(programs), folded(programs.parent_path() / "lib")};
     static const std::wstring self = folded(pathOf(thisDll()));
     return std::ranges::find(folders, folded(module.parent_path())) != folders.end() &&
-           std::ranges::find(runtime, folded(module.filename())) == runtime.end() &&
-           folded(module) != self;
+           std::ranges::find(runtime, folded(module.filename())) == runtime.end() && folded(module) != self;
 }
 
 void replaceInSlot(IMAGE_THUNK_DATA& slot, const void* replacement)

@@ -51,7 +51,8 @@ HANDLE WINAPI createThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize, L
                            LPVOID parameter, DWORD flags, LPDWORD threadId)
 {
     const Call call = Call::createThread;
-    return isToFail(call) ? nullptr : opened(call, CreateThread(attributes, stackSize, start, parameter, flags, threadId));
+    return isToFail(call) ? nullptr
+                          : opened(call, CreateThread(attributes, stackSize, start, parameter, flags, threadId));
 }
 
 /// Under the fake clock a wait with a time-out is a pause, which looks at the object now and then.
