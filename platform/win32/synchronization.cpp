@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace win32 {
 namespace {
@@ -19,20 +21,20 @@ class Waitable {
 public:
     virtual ~Waitable() = default;
 
-    bool wait(DWORD timeout)
+    /// WaitForSingleObject's answer, short of a failure.
+    DWORD wait(DWORD timeout)
     {
         std::unique_lock lock(m_lock);
-        const auto acquired = [this] { return tryAcquire(); };
+        std::optional<DWORD> result;
+        const auto acquired = [&] { return (result = tryAcquire()).has_value(); };
         if (timeout == INFINITE) {
             m_changed.wait(lock, acquired);
-            return true;
+        } else if (const auto start = fakeTime()) {
+            pauseUntil(*start + timeout, acquired, [&] { m_changed.wait_for(lock, std::chrono::microseconds(200)); });
+        } else {
+            m_changed.wait_for(lock, std::chrono::milliseconds(timeout), acquired);
         }
-        const auto start = fakeTime();
-        if (!start) {
-            return m_changed.wait_for(lock, std::chrono::milliseconds(timeout), acquired);
-        }
-        return pauseUntil(*start + timeout, acquired,
-                          [&] { m_changed.wait_for(lock, std::chrono::microseconds(200)); });
+        return result.value_or(WAIT_TIMEOUT);
     }
 
 protected:
@@ -45,17 +47,50 @@ protected:
         return change();
     }
 
-private:
-    /// Takes the object if it is signalled. Runs under its lock.
-    virtual bool tryAcquire() = 0;
+    /// Takes the object if it is signalled, and tells how. Runs under its lock.
+    virtual std::optional<DWORD> tryAcquire() = 0;
 
+private:
     std::mutex m_lock;
     std::condition_variable m_changed;
 };
 
-class Mutex final : public Waitable {
+class Mutex;
+
+/// The mutexes that a thread owns. Those that it still owns when it ends are abandoned, as on Windows.
+class OwnedMutexes {
 public:
-    explicit Mutex(bool owned) : m_depth(owned ? 1 : 0) {}
+    OwnedMutexes() = default;
+    OwnedMutexes(const OwnedMutexes&) = delete;
+    OwnedMutexes& operator=(const OwnedMutexes&) = delete;
+    ~OwnedMutexes();
+
+    static OwnedMutexes& ofThisThread()
+    {
+        thread_local OwnedMutexes owned;
+        return owned;
+    }
+
+    void add(std::weak_ptr<Mutex> mutex) { m_mutexes.push_back(std::move(mutex)); }
+    void remove(const Mutex* mutex)
+    {
+        std::erase_if(m_mutexes, [mutex](const auto& each) {
+            const auto owned = each.lock();
+            return owned == nullptr || owned.get() == mutex;
+        });
+    }
+
+private:
+    std::vector<std::weak_ptr<Mutex>> m_mutexes;
+};
+
+class Mutex final : public Waitable, public std::enable_shared_from_this<Mutex> {
+public:
+    /// Takes it for the thread that created it. Not in the constructor, since the thread keeps a weak pointer to it.
+    void takeAtCreation()
+    {
+        update([this] { return tryAcquire().has_value(); });
+    }
 
     BOOL release()
     {
@@ -63,25 +98,49 @@ public:
             if (m_depth == 0 || m_owner != std::this_thread::get_id()) {
                 return failWith(ERROR_NOT_OWNER);
             }
-            --m_depth;
+            if (--m_depth == 0) {
+                OwnedMutexes::ofThisThread().remove(this);
+            }
+            return TRUE;
+        });
+    }
+
+    /// Its owner ended, and the next thread to wait for it takes it.
+    void abandon()
+    {
+        update([this] {
+            m_abandoned = m_depth > 0 && m_owner == std::this_thread::get_id();
+            m_depth = m_abandoned ? 0 : m_depth;
             return TRUE;
         });
     }
 
 private:
-    bool tryAcquire() override
+    std::optional<DWORD> tryAcquire() override
     {
         if (m_depth > 0 && m_owner != std::this_thread::get_id()) {
-            return false;
+            return std::nullopt;
         }
         m_owner = std::this_thread::get_id();
-        ++m_depth;
-        return true;
+        if (++m_depth == 1) {
+            OwnedMutexes::ofThisThread().add(weak_from_this());
+        }
+        return std::exchange(m_abandoned, false) ? WAIT_ABANDONED : WAIT_OBJECT_0;
     }
 
-    std::thread::id m_owner = std::this_thread::get_id();
-    unsigned m_depth;
+    std::thread::id m_owner;
+    unsigned m_depth = 0;
+    bool m_abandoned = false;
 };
+
+OwnedMutexes::~OwnedMutexes()
+{
+    for (const auto& each : std::exchange(m_mutexes, {})) {
+        if (const auto mutex = each.lock()) {
+            mutex->abandon();
+        }
+    }
+}
 
 class Semaphore final : public Waitable {
 public:
@@ -102,13 +161,13 @@ public:
     }
 
 private:
-    bool tryAcquire() override
+    std::optional<DWORD> tryAcquire() override
     {
         if (m_count == 0) {
-            return false;
+            return std::nullopt;
         }
         --m_count;
-        return true;
+        return WAIT_OBJECT_0;
     }
 
     LONG m_count;
@@ -128,7 +187,10 @@ public:
     }
 
 private:
-    bool tryAcquire() override { return std::exchange(m_set, m_set && m_manualReset); }
+    std::optional<DWORD> tryAcquire() override
+    {
+        return std::exchange(m_set, m_set && m_manualReset) ? std::optional(WAIT_OBJECT_0) : std::nullopt;
+    }
 
     bool m_manualReset;
     bool m_set;
@@ -156,13 +218,13 @@ public:
     }
 
 private:
-    bool tryAcquire() override
+    std::optional<DWORD> tryAcquire() override
     {
         // Whoever saw the thread end may unload the library that holds its code, so it must be gone entirely.
         if (m_ended && m_thread.joinable()) {
             m_thread.join();
         }
-        return m_ended;
+        return m_ended ? std::optional(WAIT_OBJECT_0) : std::nullopt;
     }
 
     std::thread m_thread;
@@ -171,7 +233,7 @@ private:
 
 /// What the process's pseudo-handle stands for while the process runs.
 class Process final : public Waitable {
-    bool tryAcquire() override { return false; }
+    std::optional<DWORD> tryAcquire() override { return std::nullopt; }
 };
 
 /// What a handle stands for. A wait or a release holds on to it, so the handle may be closed meanwhile.
@@ -246,7 +308,13 @@ using namespace win32;
 
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR)
 {
-    return create(Call::createMutex, [&] { return std::make_shared<Mutex>(initialOwner != FALSE); });
+    return create(Call::createMutex, [&] {
+        auto mutex = std::make_shared<Mutex>();
+        if (initialOwner != FALSE) {
+            mutex->takeAtCreation();
+        }
+        return mutex;
+    });
 }
 
 BOOL ReleaseMutex(HANDLE mutex)
@@ -303,7 +371,7 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
     if (object == nullptr || isToFail(Call::waitForSingleObject)) {
         return WAIT_FAILED;
     }
-    return object->wait(milliseconds) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    return object->wait(milliseconds);
 }
 
 BOOL CloseHandle(HANDLE handle)

@@ -34,6 +34,20 @@ TEST_F(Synchronization, AMutexIsItsOwnersUntilReleasedAsOftenAsItWasTaken)
     CloseHandle(mutex);
 }
 
+TEST_F(Synchronization, AMutexWhoseOwnerEndedIsAbandonedToTheNextThreadThatWaits)
+{
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
+    EXPECT_EQ(onAnotherThread([mutex] { return WaitForSingleObject(mutex, 0); }), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_ABANDONED);
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_FALSE(ReleaseMutex(mutex));
+    EXPECT_TRUE(
+        onAnotherThread([mutex] { return WaitForSingleObject(mutex, 0) == WAIT_OBJECT_0 && ReleaseMutex(mutex); }));
+    CloseHandle(mutex);
+}
+
 TEST_F(Synchronization, ASemaphoreCountsBetweenZeroAndItsMaximum)
 {
     EXPECT_EQ(CreateSemaphoreA(nullptr, 3, 2, nullptr), nullptr);
