@@ -17,28 +17,32 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class Steering : public testing::Test {
-protected:
-    Steering()
-    {
+/// Windows' own name resolution needs Windows Sockets started, as a server starts them.
+class Sockets {
+public:
 #ifdef _WIN32
+    Sockets()
+    {
         WSADATA sockets;
         WSAStartup(MAKEWORD(2, 2), &sockets);
-#endif
     }
-
-    ~Steering() override
+    Sockets(const Sockets&) = delete;
+    Sockets& operator=(const Sockets&) = delete;
+    ~Sockets()
     {
-        win32::reset();
-#ifdef _WIN32
         WSACleanup();
+    }
 #endif
-    }
+};
 
-    void TearDown() override
-    {
-        EXPECT_EQ(win32::openHandles(), 0);
-    }
+class Steering : public testing::Test {
+protected:
+    ~Steering() override { win32::reset(); }
+
+    void TearDown() override { EXPECT_EQ(win32::openHandles(), 0); }
+
+private:
+    [[maybe_unused]] Sockets m_sockets;
 };
 
 /// Makes one use of the call, and closes what it made. True if it succeeded.

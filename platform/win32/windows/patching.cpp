@@ -93,6 +93,7 @@ void patch(void* module)
     for (auto* dll = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); dll->Name != 0;
          ++dll) {
         for (auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->FirstThunk); slot->u1.Function != 0; ++slot) {
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the import table holds the addresses as numbers
             if (const void* replacement = replacementOf(reinterpret_cast<const void*>(slot->u1.Function))) {
                 replaceInSlot(*slot, replacement);
             }
@@ -113,7 +114,7 @@ std::vector<HMODULE> loadedModules()
     std::vector<HMODULE> modules(64);
     for (;;) {
         DWORD needed = 0;
-        const auto size = static_cast<DWORD>(modules.size() * sizeof(HMODULE));
+        const DWORD size = static_cast<DWORD>(modules.size()) * DWORD{sizeof(HMODULE)};
         if (!K32EnumProcessModules(GetCurrentProcess(), modules.data(), size, &needed)) {
             return {};
         }

@@ -141,7 +141,7 @@ BOOL WINAPI isWow64Process(HANDLE process, PBOOL wow64)
 /// A module that looks a call up gets its replacement, as it would through its import table.
 FARPROC WINAPI getProcAddress(HMODULE module, LPCSTR name)
 {
-    const FARPROC found = GetProcAddress(module, name);
+    const auto found = GetProcAddress(module, name);
     const void* replacement = replacementOf(reinterpret_cast<const void*>(found));
     return replacement != nullptr ? reinterpret_cast<FARPROC>(const_cast<void*>(replacement)) : found;
 }
