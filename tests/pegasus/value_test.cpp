@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <regex>
 #include <thread>
 #include <vector>
 
@@ -100,6 +101,7 @@ TEST(CIMValue, KeepsItsType)
 
 TEST(CIMDateTime, HasTheTimestampForm)
 {
-    EXPECT_THAT(std::string(CIMDateTime::getCurrentDateTime().toString().getCString()),
-                testing::MatchesRegex("2[0-9]{3}[01][0-9][0-3][0-9]{7}\\.[0-9]{6}\\+000"));
+    // GoogleTest's own expressions on Windows have no classes or counts.
+    const std::string text(CIMDateTime::getCurrentDateTime().toString().getCString());
+    EXPECT_TRUE(std::regex_match(text, std::regex("2[0-9]{3}[01][0-9][0-3][0-9]{7}\\.[0-9]{6}\\+000"))) << text;
 }
