@@ -154,6 +154,20 @@ TEST_F(Steering, TheFakeComputerHasANameAndResolvesItAlone)
     EXPECT_EQ(gethostbyname("steered"), nullptr);
 }
 
+#ifdef _WIN32
+TEST(SteeringOnWindows, TheFakeComputerResolvesNothingBeforeWindowsSocketsStartLikeTheRealOne)
+{
+    for (const bool fake : {false, true}) {
+        if (fake) {
+            win32::setComputer("steered", {192, 0, 2, 9});
+        }
+        EXPECT_EQ(gethostbyname("steered"), nullptr);
+        EXPECT_EQ(WSAGetLastError(), WSANOTINITIALISED);
+    }
+    win32::reset();
+}
+#endif
+
 /// Both the fake computer's name and the real one.
 TEST_F(Steering, TheComputerNameTakesABufferWithRoomForItsEnd)
 {
@@ -179,6 +193,12 @@ TEST_F(Steering, TheComputerNameTakesABufferWithRoomForItsEnd)
 TEST_F(Steering, TheFakeVersionOfWindowsAnswersBothRecordsAndTheLookUpOfIsWow64Process)
 {
     using IsWow64Process = BOOL(WINAPI*)(HANDLE, PBOOL);
+#ifdef _WIN32
+    // Windows' own answer to a record of the wrong size, which its documentation leaves open and the fake one follows.
+    OSVERSIONINFOA wrongSize{.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA) - 1};
+    EXPECT_FALSE(GetVersionExA(&wrongSize));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+#endif
     for (const bool wow64 : {false, true}) {
         win32::setWindowsVersion(1, 4, wow64);
         OSVERSIONINFOEXA version{};
