@@ -213,7 +213,7 @@ TEST_F(Steering, TheFakeVersionOfWindowsAnswersBothRecordsAndTheLookUpOfIsWow64P
         EXPECT_FALSE(GetVersionExA(reinterpret_cast<LPOSVERSIONINFOA>(&version)));
         EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
 
-        const FARPROC found = GetProcAddress(GetModuleHandleA("kernel32"), "IsWow64Process");
+        const auto found = GetProcAddress(GetModuleHandleA("kernel32"), "IsWow64Process");
         ASSERT_NE(found, nullptr);
         BOOL answer = !wow64;
         EXPECT_TRUE(
