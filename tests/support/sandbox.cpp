@@ -1,5 +1,8 @@
 #include "support/sandbox.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#endif
 #include <unistd.h>
 
 #include <cstdio>
@@ -95,6 +98,14 @@ ExampleDirectory::ExampleDirectory()
 
 Sandbox::Sandbox()
 {
+#ifdef _WIN32
+    // A server has Windows Sockets running before it loads the provider, and the provider relies on that; the core's
+    // tests run without a server. Our layer needs no start.
+    WSADATA sockets{};
+    if (WSAStartup(MAKEWORD(2, 2), &sockets) != 0) {
+        throw std::runtime_error("cannot start Windows Sockets");
+    }
+#endif
     win32::reset();
     win32::useFakeClock();
     win32::setComputer("testhost", {192, 0, 2, 7});
@@ -105,6 +116,9 @@ Sandbox::~Sandbox()
 {
     win32::reset();
     fabric::reset();
+#ifdef _WIN32
+    WSACleanup();
+#endif
 }
 
 void advance(std::chrono::seconds time)
