@@ -21,18 +21,20 @@ struct ErrorText {
     const char* text;
 };
 
+// Windows' texts of the errors that this layer gives, as Microsoft documents them; like Windows' own, each ends its
+// line with CR LF.
 constexpr ErrorText errorTexts[] = {
-    {ERROR_INVALID_HANDLE, "The handle is invalid."},
-    {ERROR_NOT_ENOUGH_MEMORY, "There is not enough memory."},
-    {ERROR_GEN_FAILURE, "The call failed."},
-    {ERROR_NOT_SUPPORTED, "The request is not supported."},
-    {ERROR_INVALID_PARAMETER, "A parameter is incorrect."},
-    {ERROR_BUFFER_OVERFLOW, "The buffer is too small."},
-    {ERROR_INSUFFICIENT_BUFFER, "The record is of the wrong size."},
-    {ERROR_MOD_NOT_FOUND, "There is no such module."},
-    {ERROR_PROC_NOT_FOUND, "There is no such procedure."},
-    {ERROR_NOT_OWNER, "The caller does not own the mutex."},
-    {ERROR_TOO_MANY_POSTS, "The semaphore was released too often."},
+    {ERROR_INVALID_HANDLE, "The handle is invalid.\r\n"},
+    {ERROR_NOT_ENOUGH_MEMORY, "Not enough memory resources are available to process this command.\r\n"},
+    {ERROR_GEN_FAILURE, "A device attached to the system is not functioning.\r\n"},
+    {ERROR_NOT_SUPPORTED, "The request is not supported.\r\n"},
+    {ERROR_INVALID_PARAMETER, "The parameter is incorrect.\r\n"},
+    {ERROR_BUFFER_OVERFLOW, "The file name is too long.\r\n"},
+    {ERROR_INSUFFICIENT_BUFFER, "The data area passed to a system call is too small.\r\n"},
+    {ERROR_MOD_NOT_FOUND, "The specified module could not be found.\r\n"},
+    {ERROR_PROC_NOT_FOUND, "The specified procedure could not be found.\r\n"},
+    {ERROR_NOT_OWNER, "Attempt to release mutex not owned by caller.\r\n"},
+    {ERROR_TOO_MANY_POSTS, "Too many posts were made to a semaphore.\r\n"},
 };
 
 char g_kernel32; // only its address counts
