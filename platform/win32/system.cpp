@@ -65,9 +65,12 @@ DWORD GetLastError()
 DWORD FormatMessageA(DWORD flags, LPCVOID, DWORD messageId, DWORD, LPSTR buffer, DWORD, va_list*)
 {
     constexpr DWORD required = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM;
-    const auto* known = std::ranges::find(errorTexts, messageId, &ErrorText::error);
-    if ((flags & required) != required || known == std::end(errorTexts)) {
+    if ((flags & required) != required) {
         return failWith<DWORD>(ERROR_NOT_SUPPORTED);
+    }
+    const auto* known = std::ranges::find(errorTexts, messageId, &ErrorText::error);
+    if (known == std::end(errorTexts)) {
+        return failWith<DWORD>(ERROR_MR_MID_NOT_FOUND);
     }
     char* copy = strdup(known->text);
     if (copy == nullptr) {
