@@ -39,27 +39,6 @@ add_custom_command(OUTPUT ${wine_prefix}/system.reg
                    COMMAND env WINEPREFIX=${wine_prefix} wineserver --wait
                    VERBATIM)
 add_custom_target(wine_prefix ALL DEPENDS ${wine_prefix}/system.reg)
-# Makes an import library for DLL.dll from the functions that the header declares.
-function(import_library target dll header prefix)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
-  file(READ ${header} declarations)
-  string(REGEX MATCHALL "${prefix}[A-Za-z0-9]+ ?\\(" functions "${declarations}")
-  list(TRANSFORM functions REPLACE " ?\\(" "")
-  list(REMOVE_DUPLICATES functions)
-  list(JOIN functions "\n" exports)
-
-  set(stem ${PROJECT_BINARY_DIR}/imports/${dll})
-  file(CONFIGURE OUTPUT ${stem}.def CONTENT "LIBRARY ${dll}.dll\nEXPORTS\n${exports}\n")
-  add_custom_command(OUTPUT ${stem}.a COMMAND ${CMAKE_DLLTOOL} -d ${stem}.def -l ${stem}.a DEPENDS ${stem}.def)
-  add_custom_target(${target}_imports DEPENDS ${stem}.a)
-
-  add_library(${target} INTERFACE)
-  target_link_libraries(${target} INTERFACE ${stem}.a)
-  add_dependencies(${target} ${target}_imports)
-endfunction()
-
-import_library(hbaapi HBAAPI ${HBAAPI_INCLUDE_DIR}/hbaapi.h HBA_)
-
 # TEMPORARY until the steering lands
 add_library(win32_shared INTERFACE)
 target_include_directories(win32_shared INTERFACE ${PROJECT_SOURCE_DIR}/platform/win32/testing)

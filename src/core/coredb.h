@@ -97,9 +97,10 @@ struct CoreDevice {
 
     // The event word is overwritten by every batch of events and by every request for the FC ports, so what must not
     // be lost is kept beside it.
-    bool wasDown = false;     ///< the port has been down since a scan last found it online: targets may be missing
-    bool alertOwed = false;   ///< a request saw the port change, and no notification has been made since
-    bool rebuildOwed = false; ///< a request saw the port change
+    bool wasDown = false;          ///< the port has been down since a scan last found it online: targets may be missing
+    bool alertOwed = false;        ///< a request saw the port change, and no notification has been made since
+    bool rebuildOwed = false;      ///< a request saw the port change
+    bool eventsAskRebuild = false; ///< events asked for a rebuild, and the record has not been replaced since
 };
 
 struct CoreDB {

@@ -71,7 +71,7 @@ bool HandleBatch(CoreDevice& device, std::span<const KVEvent> batch)
     return rebuild;
 }
 
-bool HandleEvents(CoreDevice& device)
+bool ReadEvents(CoreDevice& device)
 {
     if (!device.has(Capability::asyncEvents)) {
         CoreLog(LogLevel::debug, "CoreHandleAEN: Skipping Device [%d] (AEN Unsupported)", device.instance);
@@ -91,6 +91,13 @@ bool HandleEvents(CoreDevice& device)
     }
     CoreLog(LogLevel::debug, "CoreHandleAEN: Device [%d] has (%d) events", device.instance, count);
     return HandleBatch(device, std::span(events).first(std::min<std::size_t>(count, events.size())));
+}
+
+/// Events are read only once, so what they asked for is kept until the rebuild that replaces the record.
+bool HandleEvents(CoreDevice& device)
+{
+    device.eventsAskRebuild |= ReadEvents(device);
+    return device.eventsAskRebuild;
 }
 
 void NotifyPortState(CoreDevice& device)

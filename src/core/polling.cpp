@@ -14,6 +14,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -28,13 +30,6 @@ void Scan()
     RebuildFabricDeviceListIfEnabled();
 }
 
-struct DeviceSnapshot {
-    DeviceIdentity identity;
-    std::uint32_t instance;
-    std::uint32_t state;
-    bool wasDown;
-};
-
 std::vector<DeviceSnapshot> CoreSnapshotDevices()
 {
     std::vector<DeviceSnapshot> snapshot;
@@ -44,16 +39,18 @@ std::vector<DeviceSnapshot> CoreSnapshotDevices()
     return snapshot;
 }
 
-void Restore(const DeviceSnapshot& old)
+/// False if the adapter is not there.
+bool Restore(const DeviceSnapshot& old)
 {
     CoreDevice* device = CoreFindDeviceByIdentity(old.identity);
     if (device == nullptr) {
         CoreLog(LogLevel::debug, "DeviceStatePersist: Cannot find HBA - instance (%d) to maintain", old.instance);
-        return;
+        return false;
     }
     CoreLog(LogLevel::debug, "DeviceStatePersist: Copying state HBA[%d].state = %x", device->instance, device->state);
     device->state = old.state & (DeviceState::linkDown | DeviceState::linkDownReported);
     device->wasDown |= old.wasDown && device->portProperty.portState != KVPortState::online;
+    return true;
 }
 
 /// A target has no lamp to switch: its beacon is the activity light that a few commands make flicker.
@@ -84,7 +81,7 @@ void CoreHandleTargetBeacon()
     }
 }
 
-void Poll(bool firstPoll)
+void Poll(bool firstPoll, RebuildRetries& retries)
 {
     const CoreLock lock;
     const bool eventsAsk = CoreHandleAEN();
@@ -92,10 +89,11 @@ void Poll(bool firstPoll)
     CoreHandleLunPathChange();
     CoreRestoreFailoverSysParam();
 
-    // The first poll finds the events that piled up before the scan that has just ended.
-    if (!firstPoll && (eventsAsk || portsAsk)) {
+    // What the first poll finds, the scan that has just ended may have seen already. A handler that still asks at
+    // the next poll, because the change came after its adapter was scanned, gets its rebuild then.
+    if ((!firstPoll && (eventsAsk || portsAsk)) || retries.due()) {
         CoreLog(LogLevel::info, "CorePollingLoop:  Rebuilding CoreDB - Notifying clients of change");
-        DeviceStatePersist();
+        DeviceStatePersist(retries);
     }
 }
 
@@ -121,11 +119,30 @@ void OSSPreCorePollingLoop(bool foundAdapters, void (*firstScanDone)())
 
 } // namespace
 
-void DeviceStatePersist()
+void RebuildRetries::count(std::size_t freed, std::size_t found, std::vector<DeviceSnapshot> lost)
 {
+    if (due()) {
+        m_expected = std::max(m_expected, freed);
+        --m_left;
+    } else {
+        m_expected = freed;
+        m_left = limit;
+    }
+    if (found >= m_expected) {
+        m_left = 0;
+    }
+    m_lost = due() ? std::move(lost) : std::vector<DeviceSnapshot>{};
+}
+
+void DeviceStatePersist(RebuildRetries& retries)
+{
+    const std::size_t freed = CoreGetDB().devices.size();
     // A step that runs out of memory must not keep those after it from running.
     std::vector<DeviceSnapshot> snapshot;
-    Survive([&snapshot] { snapshot = CoreSnapshotDevices(); });
+    Survive([&snapshot, &retries] {
+        snapshot = CoreSnapshotDevices();
+        std::ranges::copy(retries.lost(), std::back_inserter(snapshot));
+    });
     CoreFreeDB();
     Survive(Scan);
     if (!OSSIsRunning()) {
@@ -133,10 +150,14 @@ void DeviceStatePersist()
     }
 
     Survive(CoreAnnotateDevices);
+    std::vector<DeviceSnapshot> lost;
     for (const DeviceSnapshot& old : snapshot) {
-        Restore(old);
+        if (!Restore(old)) {
+            Survive([&lost, &old] { lost.push_back(old); });
+        }
     }
     const auto& devices = CoreGetDB().devices;
+    retries.count(freed, devices.size(), std::move(lost));
     CoreNotifyClients({devices.empty() ? 0 : devices.front().instance, CoreNotification::Kind::rebuilt});
 }
 
@@ -147,6 +168,7 @@ void CorePollingLoop(void (*firstScanDone)())
 
     Stopwatch clock;
     std::optional<std::int64_t> lastPoll;
+    RebuildRetries retries;
     while (OSSIsRunning()) {
         const std::int64_t now = clock.seconds();
         const bool firstPoll = !lastPoll;
@@ -155,7 +177,7 @@ void CorePollingLoop(void (*firstScanDone)())
         }
         if (firstPoll || now - *lastPoll > CoreGetPollingInterval()) {
             lastPoll = now;
-            Survive([firstPoll] { Poll(firstPoll); });
+            Survive([firstPoll, &retries] { Poll(firstPoll, retries); });
         }
         OSSSleep(1);
     }

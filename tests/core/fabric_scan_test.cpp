@@ -31,10 +31,10 @@ std::string describeSlot(std::size_t slot)
 {
     std::string text;
     for (const FabricElement& element : GetFabricDeviceList().at(slot)) {
-        text += FormatText("element %s type %d domain %d ports %u serial '%s' beacon %d addresses %zu\n",
+        text += FormatText("element %s type %d domain %d ports %u serial '%s' beacon %d addresses %u\n",
                            hex(element.name).c_str(), element.elementType, element.domainId, element.portCount,
                            element.serialNumber.c_str(), static_cast<int>(element.beaconState),
-                           element.managementAddresses.size());
+                           static_cast<unsigned>(element.managementAddresses.size()));
         for (const FabricPort& port : element.ports) {
             text += FormatText(" port %s node %s module %x tx %x type %x state %x number %u\n",
                                hex(port.portWWN).c_str(), hex(port.nodeWWN).c_str(), port.moduleType, port.txType,

@@ -21,9 +21,11 @@ using testing::IsEmpty;
 constexpr std::uint8_t online = 1;
 constexpr std::uint8_t suspended = 2;
 constexpr std::uint8_t offline = 3;
+constexpr std::uint32_t loopInitialised = 1;
 constexpr std::uint32_t linkUp = 2;
 constexpr std::uint32_t linkDown = 3;
 constexpr std::uint32_t fabricChange = 5;
+constexpr std::uint32_t deviceUpdate = 6;
 
 /// What happens to the first port ahead of a poll, and what that poll must notify.
 struct Step {
@@ -46,14 +48,12 @@ protected:
     Polling() : CoreTest("node.agent.polling.interval=7\n") { fabric::set({.ports = {makePort(1, {makeTarget(1)})}}); }
     ~Polling() override { stop(); }
 
-    /// Returns after the first poll.
-    void start(LPTHREAD_START_ROUTINE loop = [](LPVOID) -> DWORD {
-        CorePollingLoop([] {});
-        return 0;
-    })
+    /// Runs the polling loop, which calls `firstScanDone` at the end of its first scan. Returns after the first poll.
+    void start(void (*firstScanDone)() = [] {})
     {
         support::takeLog(support::coreLog);
-        m_thread = CreateThread(nullptr, 0, loop, nullptr, 0, nullptr);
+        m_firstScanDone = firstScanDone;
+        m_thread = CreateThread(nullptr, 0, pollingLoop, &m_firstScanDone, 0, nullptr);
         support::advance(0s);
     }
 
@@ -96,6 +96,13 @@ protected:
     }
 
 private:
+    static DWORD WINAPI pollingLoop(LPVOID firstScanDone)
+    {
+        CorePollingLoop(*static_cast<void (**)()>(firstScanDone));
+        return 0;
+    }
+
+    void (*m_firstScanDone)() = nullptr;
     HANDLE m_thread = nullptr;
 };
 
@@ -103,10 +110,7 @@ TEST_F(Polling, PollsAfterTheIntervalAndFlashesBeaconsFromSixSecondsAfterAPoll)
 {
     support::writeFile("agent.properties", "node.agent.target.beacon.0.5000aabb00000011=1\n");
     fabric::change([](fabric::Fabric& fabric) { fabric.ports[0].targets[0].luns[0].count = 5; });
-    start([](LPVOID) -> DWORD {
-        CorePollingLoop([] { fabric::recordCalls(); });
-        return 0;
-    });
+    start([] { fabric::recordCalls(); });
 
     Texts ticks;
     for (int second = 0; second <= 16; ++second) {
@@ -160,22 +164,65 @@ TEST_F(Polling, GoesOnWithoutAdapters)
                                                   "Debug: CorePollingLoop() ending...\n");
 }
 
-TEST_F(Polling, TheFirstPollNotifiesButNeverRebuilds)
+TEST_F(Polling, TheFirstPollNotifiesAndLeavesTheRebuildThatEventsAskForToTheSecond)
 {
     setPort(offline, {fabricChange});
     start();
     EXPECT_THAT(takeNotifications(), ElementsAre("0: state 8010", "0: state 0011"));
-    expectSteps(
-        {{offline, {}, {"0: state 1011"}}, {offline, {linkDown}, {"0: state 1001", "0: state 1001", "0: rebuilt"}}});
+    expectSteps({{offline, {}, {"0: state 1011", "0: rebuilt"}},
+                 {offline, {}, {"0: state 1001"}},
+                 {offline, {linkDown}, {"0: state 1001", "0: state 1001", "0: rebuilt"}}});
 }
+
+/// What the first adapter reports once it has been scanned, while the next one is, and what the first three polls
+/// notify.
+struct ChangeDuringTheFirstScan {
+    const char* name;
+    std::uint32_t event;
+    std::uint8_t state;
+    std::vector<Texts> polls;
+    std::size_t targets;
+};
+
+class FirstScan : public Polling, public testing::WithParamInterface<ChangeDuringTheFirstScan> {};
+
+TEST_P(FirstScan, AChangeReportedDuringItIsScannedAtTheSecondPoll)
+{
+    const ChangeDuringTheFirstScan& change = GetParam();
+    fabric::change([](fabric::Fabric& fabric) { fabric.ports.push_back(makePort(2)); });
+    fabric::observeCalls([&change](const fabric::Call& call) {
+        if (call.name == "KVOpenDevice" && call.port == 1U) {
+            fabric::change([&change](fabric::Fabric& fabric) {
+                fabric.ports[0].targets.push_back(makeTarget(2));
+                fabric.ports[0].state = change.state;
+                fabric.ports[0].events = {change.event};
+            });
+        }
+    });
+    start([] { fabric::observeCalls({}); });
+    const std::vector<Texts> polls{takeNotifications(), poll(), poll()};
+    EXPECT_EQ(polls, change.polls);
+    EXPECT_EQ(targetCount(), change.targets);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , FirstScan,
+    testing::Values(
+        ChangeDuringTheFirstScan{"FabricChange", fabricChange, online, {{"0: state 8010"}, {"0: rebuilt"}, {}}, 2},
+        ChangeDuringTheFirstScan{"DeviceUpdate", deviceUpdate, online, {{"0: state 8010"}, {"0: rebuilt"}, {}}, 2},
+        ChangeDuringTheFirstScan{
+            "LinkDown",
+            linkDown,
+            offline,
+            {{"0: state 1001", "0: state 1001"}, {"0: state 1001", "0: rebuilt"}, {"0: state 1001"}},
+            0},
+        ChangeDuringTheFirstScan{"LoopInitialised", loopInitialised, online, {{"0: state 8004"}, {}, {}}, 1}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Polling, APortThatReturnsBeforeTheFirstPollIsScannedAtTheSecond)
 {
     setPort(offline);
-    start([](LPVOID) -> DWORD {
-        CorePollingLoop([] { setPort(online, {linkUp}); });
-        return 0;
-    });
+    start([] { setPort(online, {linkUp}); });
     EXPECT_THAT(takeNotifications(), ElementsAre("0: state 8008"));
     expectSteps({{online, {}, {"0: rebuilt"}}, {online}});
     EXPECT_EQ(targetCount(), 1U);
@@ -245,7 +292,90 @@ TEST_F(Polling, AnAlertThatFailsDoesNotCostTheRebuild)
                 HasSubstr("Info: CorePollingLoop:  Rebuilding CoreDB - Notifying clients of change\n"));
 }
 
+/// A second adapter with a target, whose port is in that state, and the opens of one instance that fail once the first
+/// adapter has reported a change (none: the second card is removed then), with what that poll and the four after it
+/// notify.
+struct AdapterLoss {
+    const char* name;
+    std::uint8_t secondPort;
+    std::size_t instance;
+    std::uint32_t busyOpens;
+    std::vector<Texts> polls;
+    std::size_t adapters;
+};
+
+class LossInARebuild : public Polling, public testing::WithParamInterface<AdapterLoss> {};
+
+TEST_P(LossInARebuild, IsTriedAgainAtTheNextPollsUntilTheAdaptersAreBackOrThreeTimes)
+{
+    const AdapterLoss& loss = GetParam();
+    fabric::change([&loss](fabric::Fabric& fabric) {
+        fabric.ports.push_back(makePort(2, {makeTarget(2)}));
+        fabric.ports[1].state = loss.secondPort;
+    });
+    start();
+    takeNotifications();
+    fabric::change([&loss](fabric::Fabric& fabric) {
+        fabric.ports[0].events = {fabricChange};
+        if (loss.busyOpens == 0) {
+            fabric.ports.pop_back();
+        } else {
+            fabric.scripts.push_back(
+                {.call = "KVOpenDevice", .port = loss.instance, .times = loss.busyOpens, .status = busy});
+        }
+    });
+
+    std::vector<Texts> polls;
+    std::string retryLog;
+    for (int times = 0; times < 5; ++times) {
+        support::takeLog(support::coreLog);
+        polls.push_back(poll());
+        if (times == 1) {
+            retryLog = linesWith(support::takeLog(support::coreLog), "CoreDB");
+        }
+    }
+    EXPECT_EQ(polls, loss.polls);
+    EXPECT_EQ(retryLog, "Info: CorePollingLoop:  Rebuilding CoreDB - Notifying clients of change\n");
+    const CoreLock lock;
+    EXPECT_EQ(CoreGetDB().devices.size(), loss.adapters);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , LossInARebuild,
+    testing::Values(
+        AdapterLoss{"FirstBusyOnce", online, 0, 1, {{"0: state 8010", "0: rebuilt"}, {"0: rebuilt"}, {}, {}, {}}, 2},
+        AdapterLoss{"SecondBusyTwice",
+                    online,
+                    1,
+                    2,
+                    {{"0: state 8010", "0: rebuilt"}, {"0: rebuilt"}, {"0: rebuilt"}, {}, {}},
+                    2},
+        AdapterLoss{"SecondRemoved",
+                    online,
+                    1,
+                    0,
+                    {{"0: state 8010", "0: rebuilt"}, {"0: rebuilt"}, {"0: rebuilt"}, {"0: rebuilt"}, {}},
+                    1},
+        // It comes back knowing that its port is down, and that the rebuild for it has been made.
+        AdapterLoss{"SecondDownBusyOnce",
+                    offline,
+                    1,
+                    1,
+                    {{"0: state 8010", "1: state 1001", "0: rebuilt"},
+                     {"0: rebuilt"},
+                     {"1: state 1001"},
+                     {"1: state 1001"},
+                     {"1: state 1001"}},
+                    2}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 using Rebuild = CoreTest;
+
+void rebuild()
+{
+    RebuildRetries retries;
+    DeviceStatePersist(retries);
+}
 
 TEST_F(Rebuild, KeepsOnlyTheLinkDownBitsOfAdaptersThatRemain)
 {
@@ -256,7 +386,7 @@ TEST_F(Rebuild, KeepsOnlyTheLinkDownBitsOfAdaptersThatRemain)
     changed.ports[0].supported = false;
     fabric::set(changed);
 
-    EXPECT_EQ(linesWith(logOf(DeviceStatePersist), "DeviceStatePersist"),
+    EXPECT_EQ(linesWith(logOf(rebuild), "DeviceStatePersist"),
               "Debug: DeviceStatePersist: Cannot find HBA - instance (0) to maintain\n"
               "Debug: DeviceStatePersist: Copying state HBA[2].state = 0\n");
     EXPECT_EQ(device(0).state, 0U);
@@ -264,7 +394,7 @@ TEST_F(Rebuild, KeepsOnlyTheLinkDownBitsOfAdaptersThatRemain)
     EXPECT_THAT(takeNotifications(), ElementsAre("1: rebuilt"));
 
     fabric::set({});
-    DeviceStatePersist();
+    rebuild();
     EXPECT_THAT(takeNotifications(), ElementsAre("0: rebuilt"));
 }
 
@@ -279,7 +409,7 @@ TEST_F(Rebuild, EveryRecordIsAnnotatedExactlyOnce)
     scan(fabric);
 
     // The start annotates too, and a rebuild may come before it does.
-    for (const auto step : {CoreAnnotateDevices, CoreAnnotateDevices, DeviceStatePersist, CoreAnnotateDevices}) {
+    for (const auto step : {CoreAnnotateDevices, CoreAnnotateDevices, rebuild, CoreAnnotateDevices}) {
         step();
         EXPECT_EQ(FieldText(device().nodeProperty.modelName), "BR100-2312");
         EXPECT_EQ(int{device(0).chipProperty.hwType}, 2422);

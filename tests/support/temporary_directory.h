@@ -10,10 +10,7 @@ namespace support {
 /// A new, empty directory, which is the current one for as long as this object lives.
 class TemporaryDirectory {
 public:
-    TemporaryDirectory() : m_path(makeNew())
-    {
-        std::filesystem::current_path(m_path);
-    }
+    TemporaryDirectory() : m_path(makeNew()) { std::filesystem::current_path(m_path); }
     TemporaryDirectory(const TemporaryDirectory&) = delete;
     TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
     ~TemporaryDirectory()

@@ -35,7 +35,8 @@ void* entryPointOf(void* library)
 std::string lastError(const std::filesystem::path& file, void* library)
 {
     const DWORD error = GetLastError();
-    return file.string() + (library != nullptr ? ": no PegasusCreateProvider" : "") + ": error " + std::to_string(error);
+    return file.string() + (library != nullptr ? ": no PegasusCreateProvider" : "") + ": error " +
+           std::to_string(error);
 }
 
 void unload(void* library)
