@@ -39,7 +39,3 @@ add_custom_command(OUTPUT ${wine_prefix}/system.reg
                    COMMAND env WINEPREFIX=${wine_prefix} wineserver --wait
                    VERBATIM)
 add_custom_target(wine_prefix ALL DEPENDS ${wine_prefix}/system.reg)
-# TEMPORARY until the steering lands
-add_library(win32_shared INTERFACE)
-target_include_directories(win32_shared INTERFACE ${PROJECT_SOURCE_DIR}/platform/win32/testing)
-target_link_libraries(win32_shared INTERFACE win32)

@@ -28,6 +28,7 @@ constexpr ErrorText errorTexts[] = {
     {ERROR_NOT_SUPPORTED, "The request is not supported."},
     {ERROR_INVALID_PARAMETER, "A parameter is incorrect."},
     {ERROR_BUFFER_OVERFLOW, "The buffer is too small."},
+    {ERROR_INSUFFICIENT_BUFFER, "The record is of the wrong size."},
     {ERROR_MOD_NOT_FOUND, "There is no such module."},
     {ERROR_PROC_NOT_FOUND, "There is no such procedure."},
     {ERROR_NOT_OWNER, "The caller does not own the mutex."},
@@ -42,21 +43,6 @@ BOOL IsWow64Process(HANDLE, PBOOL wow64)
     *wow64 = version && version->wow64 ? TRUE : FALSE;
     return TRUE;
 }
-
-/// An answer of gethostbyname, with all that it points to.
-struct Resolution {
-    hostent entry;
-    std::array<char*, 2> addresses;
-    std::array<char, 16> address;
-
-    hostent* of(const void* bytes, std::size_t length)
-    {
-        std::memcpy(address.data(), bytes, length);
-        addresses = {address.data(), nullptr};
-        entry = {.h_addrtype = AF_INET, .h_length = static_cast<int>(length), .h_addr_list = addresses.data()};
-        return &entry;
-    }
-};
 
 } // namespace
 
@@ -107,24 +93,14 @@ BOOL GetComputerNameA(LPSTR buffer, LPDWORD size)
     } else if (gethostname(name.data(), name.size() - 1) != 0) {
         return failWith(ERROR_GEN_FAILURE);
     }
-    const auto length = static_cast<DWORD>(std::strlen(name.data()));
-    if (length >= *size) {
-        *size = length + 1;
-        return failWith(ERROR_BUFFER_OVERFLOW);
-    }
-    std::memcpy(buffer, name.data(), length + 1);
-    *size = length;
-    return TRUE;
+    return giveComputerName(name.data(), buffer, size);
 }
 
 hostent* win32_gethostbyname(const char* name)
 {
-    thread_local Resolution answer;
-    if (const auto computer = fakeComputer()) {
-        const bool resolves = computer->addressLength > 0 && std::string_view(name) == computer->name.data();
-        return resolves ? answer.of(computer->address.data(), computer->addressLength) : nullptr;
+    if (const auto fake = resolveOnFakeComputer(name)) {
+        return *fake;
     }
-
     const addrinfo hints{.ai_family = AF_INET, .ai_socktype = SOCK_STREAM};
     addrinfo* found = nullptr;
     if (getaddrinfo(name, nullptr, &hints, &found) != 0) {
@@ -132,23 +108,17 @@ hostent* win32_gethostbyname(const char* name)
     }
     const in_addr address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
     freeaddrinfo(found);
-    return answer.of(&address, sizeof address);
+    return resolvedTo(&address, sizeof address);
 }
 
 /// Fails unless a test says otherwise: this host has no Windows version to tell.
 BOOL GetVersionExA(LPOSVERSIONINFOA version)
 {
-    static_assert(sizeof(OSVERSIONINFOA) == 148 && sizeof(OSVERSIONINFOEXA) == 156);
-    const auto fake = fakeWindowsVersion();
-    if (!fake || isToFail(Call::getVersionEx)) {
-        return failWith(ERROR_NOT_SUPPORTED);
+    if (isToFail(Call::getVersionEx)) {
+        return FALSE;
     }
-    const DWORD size = version->dwOSVersionInfoSize;
-    if (size != sizeof(OSVERSIONINFOA) && size != sizeof(OSVERSIONINFOEXA)) {
-        return failWith(ERROR_INVALID_PARAMETER);
-    }
-    *version = {.dwOSVersionInfoSize = size, .dwMajorVersion = fake->majorVersion, .dwPlatformId = fake->platformId};
-    return TRUE;
+    const auto fake = giveFakeVersion(version);
+    return fake ? *fake : failWith(ERROR_NOT_SUPPORTED);
 }
 
 HMODULE GetModuleHandleA(LPCSTR name)
