@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -105,6 +106,14 @@ TEST_F(Patching, OnlyHandlesThatTheSteeredCallsCreatedCount)
     EXPECT_TRUE(CloseHandle(copy));
     EXPECT_EQ(win32::openHandles(), 1);
     EXPECT_TRUE(CloseHandle(event));
+}
+
+TEST_F(Patching, TheTestFrameworkKeepsWindowsOwnCallsWhateverATestFails)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    win32::failCall(win32::Call::createEvent);
+    win32::failCall(win32::Call::waitForSingleObject);
+    EXPECT_EXIT(std::exit(3), testing::ExitedWithCode(3), "");
 }
 
 } // namespace

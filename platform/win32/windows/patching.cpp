@@ -1,6 +1,7 @@
 // Puts the replacements into the import tables of this build's own modules: the executable, and the DLLs beside it or
-// in its ../lib, both those loaded before this DLL and those loaded after it. System DLLs, the C++ runtime (whose
-// threads and condition variables must keep real time) and this DLL itself keep Windows' own calls.
+// in its ../lib, both those loaded before this DLL and those loaded after it. System DLLs and this DLL itself keep
+// Windows' own calls, and so do the C++ runtime, whose threads and condition variables must keep real time, and the
+// test framework, which must go on working while a test fails a call.
 #include "replacements.h"
 
 #include <windows.h>
@@ -63,13 +64,14 @@ HMODULE thisDll()
 
 bool isOfThisBuild(const fs::path& module)
 {
-    static const std::array<std::wstring, 3> runtime = {L"libstdc++-6.dll", L"libgcc_s_dw2-1.dll",
-                                                        L"libwinpthread-1.dll"};
+    static const std::array<std::wstring, 7> leftAlone = {
+        L"libstdc++-6.dll",   L"libgcc_s_dw2-1.dll", L"libwinpthread-1.dll", L"libgtest.dll",
+        L"libgtest_main.dll", L"libgmock.dll",       L"libgmock_main.dll"};
     static const fs::path programs = pathOf(nullptr).parent_path();
     static const std::array<std::wstring, 2> folders = {folded(programs), folded(programs.parent_path() / "lib")};
     static const std::wstring self = folded(pathOf(thisDll()));
     return std::ranges::find(folders, folded(module.parent_path())) != folders.end() &&
-           std::ranges::find(runtime, folded(module.filename())) == runtime.end() && folded(module) != self;
+           std::ranges::find(leftAlone, folded(module.filename())) == leftAlone.end() && folded(module) != self;
 }
 
 void replaceInSlot(IMAGE_THUNK_DATA& slot, const void* replacement)
