@@ -34,13 +34,24 @@ private:
     int m_original;
 };
 
+/// A file's lines as the program wrote them. On Windows the C library ends each line of a text file with CR LF.
+std::string linesAsWritten(std::string text)
+{
+#ifdef _WIN32
+    for (std::size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", end + 1)) {
+        text.erase(end, 1);
+    }
+#endif
+    return text;
+}
+
 } // namespace
 
 std::string readFile(const fs::path& path)
 {
     std::ostringstream text;
     text << std::ifstream(path, std::ios::binary).rdbuf();
-    return text.str();
+    return linesAsWritten(text.str());
 }
 
 void writeFile(const fs::path& path, std::string_view text)
