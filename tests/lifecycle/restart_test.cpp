@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <set>
-#include <thread>
 
 using namespace lifecycle;
 using namespace support;
@@ -15,12 +14,20 @@ namespace {
 /// Each test runs with the library kept loaded between two lives, and with it unloaded.
 class Restart : public TestWithParam<bool> {
 protected:
+    /// The runtimes, the test framework, the server and the console keep what they make when first used: on Windows a
+    /// lock holds handles from then on, and GoogleTest watches each thread that traces with a thread of its own; the
+    /// thread sanitizer starts a thread along with the first. So what a stop leaves is measured against the process
+    /// after a first life.
     Restart()
     {
-        // The thread sanitizer starts a thread of its own along with the first.
-        std::thread([] {}).join();
-        m_threads = threadsOfThisProcess();
         enableFabricScan();
+        {
+            SCOPED_TRACE("the first life");
+            start();
+            stop();
+        }
+        m_threads = threadsOfThisProcess();
+        m_handles = openHandlesOfThisProcess();
     }
 
     void start()
@@ -32,17 +39,22 @@ protected:
         advance({});
     }
 
-    void stopAndExpectNothingLeft()
+    void stop()
     {
         m_server->stop();
         if (const bool unload = GetParam(); unload) {
             m_server.reset();
         }
+        expectCtrlCGoesStraightToTheServer(m_console);
+    }
+
+    void stopAndExpectNothingLeft()
+    {
+        stop();
         EXPECT_EQ(isLoaded(providerUnderTest()), m_server != nullptr);
         EXPECT_EQ(fabric::openHandles(), fabric::OpenHandles{});
         EXPECT_THAT(fabric::misuses(), IsEmpty());
         EXPECT_EQ(win32::openHandles(), 0);
-        expectCtrlCGoesStraightToTheServer(m_console);
         EXPECT_EQ(openHandlesOfThisProcess(), m_handles);
         // The system lists a thread for a moment after it has been joined, and CTRL-C had a thread of its own.
         EXPECT_TRUE(eventually([this] { return std::ranges::includes(m_threads, threadsOfThisProcess()); }));
@@ -54,7 +66,7 @@ protected:
 
 private:
     std::set<std::uint64_t> m_threads;
-    std::set<std::uint64_t> m_handles = openHandlesOfThisProcess();
+    std::set<std::uint64_t> m_handles;
 };
 
 INSTANTIATE_TEST_SUITE_P(, Restart, Bool(), [](const auto& test) { return test.param ? "Unloaded" : "KeptLoaded"; });

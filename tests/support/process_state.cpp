@@ -1,9 +1,11 @@
 #include "support/process_state.h"
 
 #ifdef _WIN32
+#include <win32_control.h>
 #include <windows.h>
 
 #include <tlhelp32.h>
+#include <winternl.h>
 #else
 #include <dlfcn.h>
 #endif
@@ -14,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <csignal>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -58,6 +61,19 @@ BOOL WINAPI onServersConsoleEvent(DWORD event)
     return TRUE;
 }
 
+/// What the system calls the kind of object that the handle stands for.
+std::wstring kindOf(HANDLE handle)
+{
+    // The name follows the structure.
+    alignas(PUBLIC_OBJECT_TYPE_INFORMATION) std::array<std::byte, 512> buffer{};
+    ULONG length = 0;
+    if (NtQueryObject(handle, ObjectTypeInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &length) < 0) {
+        return {};
+    }
+    const auto& type = *reinterpret_cast<const PUBLIC_OBJECT_TYPE_INFORMATION*>(buffer.data());
+    return {type.TypeName.Buffer, type.TypeName.Length / sizeof(wchar_t)};
+}
+
 [[noreturn]] void fail(const std::string& what)
 {
     throw std::runtime_error(what + ": error " + std::to_string(GetLastError()));
@@ -90,16 +106,23 @@ std::set<std::uint64_t> threadsOfThisProcess()
 /// Windows has no list of a process's handles to read, and Wine's GetProcessHandleCount says 0. But a handle is a
 /// multiple of four that GetHandleInformation knows, and both hand out the free values at the bottom of a table before
 /// any above it, so a long run of values that it does not know ends the table.
+///
+/// Events are left out. A lock of the C++ runtime makes one when it is first contended, and keeps it as long as the
+/// lock lives: a library's for as long as the library is loaded. Those that the provider creates itself the steering
+/// counts.
 std::set<std::uint64_t> openHandlesOfThisProcess()
 {
     constexpr std::uintptr_t step = 4;
     constexpr std::uintptr_t end = 4096 * step;
     std::set<std::uint64_t> handles;
     for (std::uintptr_t value = step, last = 0; value - last < end; value += step) {
+        const auto handle = reinterpret_cast<HANDLE>(value);
         DWORD flags = 0;
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
-            handles.insert(value);
+        if (GetHandleInformation(handle, &flags)) {
             last = value;
+            if (kindOf(handle) != L"Event") {
+                handles.insert(value);
+            }
         }
     }
     return handles;
@@ -166,7 +189,12 @@ ServerConsole::~ServerConsole()
 
 void ServerConsole::pressCtrlC()
 {
-    if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
+    // The steering reaches this program's calls as well, and a sandbox fails this one, since the provider is to find
+    // no console. The key is the test's, not the provider's.
+    win32::failCall(win32::Call::generateConsoleCtrlEvent, 0);
+    const BOOL pressed = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    win32::failCall(win32::Call::generateConsoleCtrlEvent);
+    if (!pressed) {
         fail("no CTRL-C");
     }
 }
