@@ -32,6 +32,7 @@ protected:
     {
         EXPECT_EQ(win32::openHandles(), 0);
         EXPECT_EQ(fabric::openHandles(), fabric::OpenHandles{});
+        expectCtrlCGoesStraightToTheServer(m_console);
 
         start();
         setFirstPort(fabric::Port::offline);
@@ -40,6 +41,8 @@ protected:
         EXPECT_THAT(server().enumerateInstanceNames("Assoc_ObjectManager_Namespace"), SizeIs(5));
         setFirstPort(fabric::Port::online);
     }
+
+    ServerConsole m_console;
 };
 
 TEST_F(FailedStart, ForWantOfAWindowsObject)
