@@ -37,25 +37,24 @@ private:
     int m_original;
 };
 
+/// A file's lines as the program wrote them. On Windows the C library ends each line of a text file with CR LF.
+std::string linesAsWritten(std::string text)
+{
+#ifdef _WIN32
+    for (std::size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", end + 1)) {
+        text.erase(end, 1);
+    }
+#endif
+    return text;
+}
+
 } // namespace
 
 std::string readFile(const fs::path& path)
 {
-    std::ostringstream stream;
-    stream << std::ifstream(path, std::ios::binary).rdbuf();
-    std::string text = stream.str();
-#ifdef _WIN32
-    // The provider writes its logs, and the process its standard output, in text mode, which on Windows ends each line
-    // with CR LF. The tests see the lines as they were written, with LF.
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') {
-            text[kept++] = text[i];
-        }
-    }
-    text.resize(kept);
-#endif
-    return text;
+    std::ostringstream text;
+    text << std::ifstream(path, std::ios::binary).rdbuf();
+    return linesAsWritten(text.str());
 }
 
 void writeFile(const fs::path& path, std::string_view text)
