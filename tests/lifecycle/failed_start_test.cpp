@@ -84,10 +84,12 @@ TEST_F(FailedStart, StopsWhatItStartedBeforeItThrows)
         EXPECT_THROW(provider->initialize(cimom), CIMException);
         GetCapturedStderr();
         expectNothingOpen();
+        expectCtrlCGoesStraightToTheServer(m_console);
     }
     provider->initialize(cimom);
     provider->terminate();
     expectNothingOpen();
+    expectCtrlCGoesStraightToTheServer(m_console);
 }
 
 TEST_F(FailedStart, OfASecondProviderLeavesTheFirstAlone)

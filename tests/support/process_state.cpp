@@ -17,6 +17,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstddef>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -51,6 +52,19 @@ bool g_consoleWasShared = false;
 bool g_consoleIsOurOwn = false;
 constexpr std::array<DWORD, 3> standardStreams = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
 std::array<HANDLE, 3> g_standardHandles{};
+LPTOP_LEVEL_EXCEPTION_FILTER g_previousFilter = nullptr;
+
+/// Ends the process with the exception's code. Wine's debugger, which would take the fault of a handler's thread
+/// otherwise, lets a process with a console end as if nothing had happened.
+LONG WINAPI onFault(EXCEPTION_POINTERS* fault)
+{
+    const EXCEPTION_RECORD& what = *fault->ExceptionRecord;
+    std::fprintf(stderr, "exception %#lx at %p on thread %lu\n", what.ExceptionCode, what.ExceptionAddress,
+                 GetCurrentThreadId());
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), what.ExceptionCode);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
 
 BOOL WINAPI onServersConsoleEvent(DWORD event)
 {
@@ -165,6 +179,7 @@ ServerConsole::ServerConsole()
             fail("no console of this process's own");
         }
     }
+    g_previousFilter = SetUnhandledExceptionFilter(onFault);
     // The process may have been started with CTRL-C ignored, as a new process group is.
     SetConsoleCtrlHandler(nullptr, FALSE);
     if (!SetConsoleCtrlHandler(onServersConsoleEvent, TRUE)) {
@@ -175,6 +190,7 @@ ServerConsole::ServerConsole()
 ServerConsole::~ServerConsole()
 {
     SetConsoleCtrlHandler(onServersConsoleEvent, FALSE);
+    SetUnhandledExceptionFilter(g_previousFilter);
     if (g_consoleIsOurOwn) {
         FreeConsole();
         if (g_consoleWasShared) {
