@@ -3,3 +3,5 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+# For GoogleTest, which is partly C.
+set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)

@@ -1,4 +1,5 @@
-# On Windows the calls are the system's own, and the device libraries are the DLLs that come with the adapter.
+# On Windows the calls are the system's own. The device libraries are the adapter's DLLs, which the simulated ones
+# of standins/fabric stand for under the same names.
 
 add_library(win32_headers INTERFACE)
 target_compile_definitions(win32_headers INTERFACE WIN32_LEAN_AND_MEAN NOGDI)
@@ -6,26 +7,35 @@ target_compile_definitions(win32_headers INTERFACE WIN32_LEAN_AND_MEAN NOGDI)
 add_library(win32 INTERFACE)
 target_link_libraries(win32 INTERFACE ws2_32)
 
-# Makes an import library for DLL.dll from the functions that the header declares.
-function(import_library target dll header prefix)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
-  file(READ ${header} declarations)
-  string(REGEX MATCHALL "${prefix}[A-Za-z0-9]+ ?\\(" functions "${declarations}")
-  list(TRANSFORM functions REPLACE " ?\\(" "")
-  list(REMOVE_DUPLICATES functions)
-  list(JOIN functions "\n" exports)
+# The C++ runtime is a DLL (cmake/MinGW32.cmake), so it goes beside the programs, which then start from any folder.
+foreach(runtime libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime} OUTPUT_VARIABLE path
+                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  file(COPY ${path} DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+endforeach()
 
-  set(stem ${PROJECT_BINARY_DIR}/imports/${dll})
-  file(CONFIGURE OUTPUT ${stem}.def CONTENT "LIBRARY ${dll}.dll\nEXPORTS\n${exports}\n")
-  add_custom_command(OUTPUT ${stem}.a COMMAND ${CMAKE_DLLTOOL} -d ${stem}.def -l ${stem}.a DEPENDS ${stem}.def)
-  add_custom_target(${target}_imports DEPENDS ${stem}.a)
-
-  add_library(${target} INTERFACE)
-  target_link_libraries(${target} INTERFACE ${stem}.a)
-  add_dependencies(${target} ${target}_imports)
+# header_only_library(TARGET FOLDER...) makes TARGET of those folders of /usr/include, reached through links, since the
+# cross compiler must not see the rest of /usr/include.
+function(header_only_library target)
+  set(links ${PROJECT_BINARY_DIR}/headers/${target})
+  file(MAKE_DIRECTORY ${links})
+  foreach(folder ${ARGN})
+    find_path(${target}_${folder} ${folder} PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH REQUIRED)
+    file(CREATE_LINK ${${target}_${folder}}/${folder} ${links}/${folder} SYMBOLIC)
+  endforeach()
+  add_library(${target} INTERFACE IMPORTED GLOBAL)
+  target_include_directories(${target} SYSTEM INTERFACE ${links})
 endfunction()
 
-import_library(VNKVX VNKVX ${PROJECT_SOURCE_DIR}/src/devlib/vnkvx.h KV)
-import_library(VNFO VNFO ${PROJECT_SOURCE_DIR}/src/devlib/vnfo.h IKVFo)
-import_library(vswdll_mt vswdll_mt ${PROJECT_SOURCE_DIR}/src/devlib/vswdll.h vsw_)
-import_library(hbaapi HBAAPI ${HBAAPI_INCLUDE_DIR}/hbaapi.h HBA_)
+header_only_library(nlohmann_json::nlohmann_json nlohmann)
+header_only_library(CLI11::CLI11 CLI)
+
+# The programs run under Wine, in a prefix of the build's own, which is made before any of them runs: programs that
+# start together in a new prefix would each try to make it.
+set(wine_prefix ${PROJECT_BINARY_DIR}/wine)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${wine_prefix})
+add_custom_command(OUTPUT ${wine_prefix}/system.reg
+                   COMMAND env WINEPREFIX=${wine_prefix} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wineboot --init
+                   COMMAND env WINEPREFIX=${wine_prefix} wineserver --wait
+                   VERBATIM)
+add_custom_target(wine_prefix ALL DEPENDS ${wine_prefix}/system.reg)

@@ -1,7 +1,10 @@
-#include "internal.h"
+// What a test sets up: the failures, the computer, the version of Windows and the fake clock.
+#include "steering.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <type_traits>
 
 namespace win32 {
@@ -42,8 +45,6 @@ Value readSetup(Value Setup::*member)
 }
 
 } // namespace
-
-std::atomic<int> g_openHandles;
 
 void reset()
 {
@@ -152,11 +153,6 @@ bool awaitPause()
         std::this_thread::sleep_for(microseconds(100));
     }
     return false;
-}
-
-int openHandles()
-{
-    return g_openHandles;
 }
 
 } // namespace win32

@@ -1,13 +1,18 @@
 // Mutexes, semaphores, events and threads: the objects that WaitForSingleObject waits for.
+#include "handle_table.h"
 #include "internal.h"
 
 #include <pthread.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace win32 {
 namespace {
@@ -16,26 +21,20 @@ class Waitable {
 public:
     virtual ~Waitable() = default;
 
-    bool wait(DWORD timeout)
+    /// WaitForSingleObject's answer, short of a failure.
+    DWORD wait(DWORD timeout)
     {
         std::unique_lock lock(m_lock);
-        const auto acquired = [this] { return tryAcquire(); };
+        std::optional<DWORD> result;
+        const auto acquired = [&] { return (result = tryAcquire()).has_value(); };
         if (timeout == INFINITE) {
             m_changed.wait(lock, acquired);
-            return true;
+        } else if (const auto start = fakeTime()) {
+            pauseUntil(*start + timeout, acquired, [&] { m_changed.wait_for(lock, std::chrono::microseconds(200)); });
+        } else {
+            m_changed.wait_for(lock, std::chrono::milliseconds(timeout), acquired);
         }
-        const auto start = fakeTime();
-        if (!start) {
-            return m_changed.wait_for(lock, std::chrono::milliseconds(timeout), acquired);
-        }
-        while (!acquired()) {
-            if (isPauseOver(*start + timeout)) {
-                return false;
-            }
-            m_changed.wait_for(lock, std::chrono::microseconds(200));
-        }
-        abandonPause();
-        return true;
+        return result.value_or(WAIT_TIMEOUT);
     }
 
 protected:
@@ -48,17 +47,50 @@ protected:
         return change();
     }
 
-private:
-    /// Takes the object if it is signalled. Runs under its lock.
-    virtual bool tryAcquire() = 0;
+    /// Takes the object if it is signalled, and tells how. Runs under its lock.
+    virtual std::optional<DWORD> tryAcquire() = 0;
 
+private:
     std::mutex m_lock;
     std::condition_variable m_changed;
 };
 
-class Mutex final : public Waitable {
+class Mutex;
+
+/// The mutexes that a thread owns. Those that it still owns when it ends are abandoned, as on Windows.
+class OwnedMutexes {
 public:
-    explicit Mutex(bool owned) : m_depth(owned ? 1 : 0) {}
+    OwnedMutexes() = default;
+    OwnedMutexes(const OwnedMutexes&) = delete;
+    OwnedMutexes& operator=(const OwnedMutexes&) = delete;
+    ~OwnedMutexes();
+
+    static OwnedMutexes& ofThisThread()
+    {
+        thread_local OwnedMutexes owned;
+        return owned;
+    }
+
+    void add(std::weak_ptr<Mutex> mutex) { m_mutexes.push_back(std::move(mutex)); }
+    void remove(const Mutex* mutex)
+    {
+        std::erase_if(m_mutexes, [mutex](const auto& each) {
+            const auto owned = each.lock();
+            return owned == nullptr || owned.get() == mutex;
+        });
+    }
+
+private:
+    std::vector<std::weak_ptr<Mutex>> m_mutexes;
+};
+
+class Mutex final : public Waitable, public std::enable_shared_from_this<Mutex> {
+public:
+    /// Takes it for the thread that created it. Not in the constructor, since the thread keeps a weak pointer to it.
+    void takeAtCreation()
+    {
+        update([this] { return tryAcquire().has_value(); });
+    }
 
     BOOL release()
     {
@@ -66,25 +98,49 @@ public:
             if (m_depth == 0 || m_owner != std::this_thread::get_id()) {
                 return failWith(ERROR_NOT_OWNER);
             }
-            --m_depth;
+            if (--m_depth == 0) {
+                OwnedMutexes::ofThisThread().remove(this);
+            }
+            return TRUE;
+        });
+    }
+
+    /// Its owner ended, and the next thread to wait for it takes it.
+    void abandon()
+    {
+        update([this] {
+            m_abandoned = m_depth > 0 && m_owner == std::this_thread::get_id();
+            m_depth = m_abandoned ? 0 : m_depth;
             return TRUE;
         });
     }
 
 private:
-    bool tryAcquire() override
+    std::optional<DWORD> tryAcquire() override
     {
         if (m_depth > 0 && m_owner != std::this_thread::get_id()) {
-            return false;
+            return std::nullopt;
         }
         m_owner = std::this_thread::get_id();
-        ++m_depth;
-        return true;
+        if (++m_depth == 1) {
+            OwnedMutexes::ofThisThread().add(weak_from_this());
+        }
+        return std::exchange(m_abandoned, false) ? WAIT_ABANDONED : WAIT_OBJECT_0;
     }
 
-    std::thread::id m_owner = std::this_thread::get_id();
-    unsigned m_depth;
+    std::thread::id m_owner;
+    unsigned m_depth = 0;
+    bool m_abandoned = false;
 };
+
+OwnedMutexes::~OwnedMutexes()
+{
+    for (const auto& each : std::exchange(m_mutexes, {})) {
+        if (const auto mutex = each.lock()) {
+            mutex->abandon();
+        }
+    }
+}
 
 class Semaphore final : public Waitable {
 public:
@@ -105,13 +161,13 @@ public:
     }
 
 private:
-    bool tryAcquire() override
+    std::optional<DWORD> tryAcquire() override
     {
         if (m_count == 0) {
-            return false;
+            return std::nullopt;
         }
         --m_count;
-        return true;
+        return WAIT_OBJECT_0;
     }
 
     LONG m_count;
@@ -131,7 +187,10 @@ public:
     }
 
 private:
-    bool tryAcquire() override { return std::exchange(m_set, m_set && m_manualReset); }
+    std::optional<DWORD> tryAcquire() override
+    {
+        return std::exchange(m_set, m_set && m_manualReset) ? std::optional(WAIT_OBJECT_0) : std::nullopt;
+    }
 
     bool m_manualReset;
     bool m_set;
@@ -159,21 +218,35 @@ public:
     }
 
 private:
-    bool tryAcquire() override
+    std::optional<DWORD> tryAcquire() override
     {
         // Whoever saw the thread end may unload the library that holds its code, so it must be gone entirely.
         if (m_ended && m_thread.joinable()) {
             m_thread.join();
         }
-        return m_ended;
+        return m_ended ? std::optional(WAIT_OBJECT_0) : std::nullopt;
     }
 
     std::thread m_thread;
     bool m_ended = false;
 };
 
-/// What a HANDLE points to.
+/// What the process's pseudo-handle stands for while the process runs.
+class Process final : public Waitable {
+    std::optional<DWORD> tryAcquire() override { return std::nullopt; }
+};
+
+/// What a handle stands for. A wait or a release holds on to it, so the handle may be closed meanwhile.
 using Reference = std::shared_ptr<Waitable>;
+
+HandleTable<Reference>& handles()
+{
+    return handleTable<Reference>();
+}
+
+// Like Windows' own, a handle is a multiple of four; unlike them, none is given out twice, so that a handle that is
+// used after it was closed never stands for another object.
+std::atomic<std::uintptr_t> g_lastHandle;
 
 template <class Make>
 HANDLE create(Call call, Make make)
@@ -182,22 +255,23 @@ HANDLE create(Call call, Make make)
         return nullptr;
     }
     try {
-        auto reference = std::make_unique<Reference>();
-        *reference = make();
-        ++g_openHandles;
-        return reference.release();
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle is a name, never dereferenced
+        auto* handle = reinterpret_cast<HANDLE>(g_lastHandle += 4);
+        handles().add(handle, make());
+        return handle;
     } catch (const std::exception&) {
         return failWith<HANDLE>(ERROR_NOT_ENOUGH_MEMORY);
     }
 }
 
-/// Null, with the last error set, unless the handle is one of that kind.
+/// Null, with the last error set, unless the handle is open and of that kind.
 template <class Object>
-Object* objectOf(HANDLE handle)
+std::shared_ptr<Object> objectOf(HANDLE handle)
 {
-    const bool isObject = handle != nullptr && handle != currentProcess;
-    auto* object = isObject ? dynamic_cast<Object*>(static_cast<Reference*>(handle)->get()) : nullptr;
-    return object != nullptr ? object : failWith<Object*>(ERROR_INVALID_HANDLE);
+    static const auto process = std::make_shared<Process>();
+    const Reference reference = handle == currentProcess ? process : handles().find(handle).value_or(nullptr);
+    auto object = std::dynamic_pointer_cast<Object>(reference);
+    return object != nullptr ? object : failWith<std::shared_ptr<Object>>(ERROR_INVALID_HANDLE);
 }
 
 class AllSignalsBlocked {
@@ -234,12 +308,18 @@ using namespace win32;
 
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR)
 {
-    return create(Call::createMutex, [&] { return std::make_shared<Mutex>(initialOwner != FALSE); });
+    return create(Call::createMutex, [&] {
+        auto mutex = std::make_shared<Mutex>();
+        if (initialOwner != FALSE) {
+            mutex->takeAtCreation();
+        }
+        return mutex;
+    });
 }
 
 BOOL ReleaseMutex(HANDLE mutex)
 {
-    auto* object = objectOf<Mutex>(mutex);
+    const auto object = objectOf<Mutex>(mutex);
     return object == nullptr || isToFail(Call::releaseMutex) ? FALSE : object->release();
 }
 
@@ -256,7 +336,7 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LPLONG previousCount)
     if (releaseCount <= 0) {
         return failWith(ERROR_INVALID_PARAMETER);
     }
-    auto* object = objectOf<Semaphore>(semaphore);
+    const auto object = objectOf<Semaphore>(semaphore);
     return object == nullptr ? FALSE : object->release(releaseCount, previousCount);
 }
 
@@ -268,7 +348,7 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, 
 
 BOOL SetEvent(HANDLE event)
 {
-    auto* object = objectOf<Event>(event);
+    const auto object = objectOf<Event>(event);
     return object == nullptr ? FALSE : object->set();
 }
 
@@ -287,25 +367,17 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUT
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
 {
-    auto* object = objectOf<Waitable>(handle);
-    const bool isSemaphore = dynamic_cast<Semaphore*>(object) != nullptr;
+    const auto object = objectOf<Waitable>(handle);
+    const bool isSemaphore = dynamic_cast<const Semaphore*>(object.get()) != nullptr;
     if (object == nullptr || isToFail(Call::waitForSingleObject) || (isSemaphore && isToFail(Call::waitForSemaphore))) {
         return WAIT_FAILED;
     }
-    return object->wait(milliseconds) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    return object->wait(milliseconds);
 }
 
 BOOL CloseHandle(HANDLE handle)
 {
-    if (handle == nullptr) {
-        return failWith(ERROR_INVALID_HANDLE);
-    }
-    if (handle == currentProcess) {
-        return TRUE;
-    }
-    delete static_cast<Reference*>(handle);
-    --g_openHandles;
-    return TRUE;
+    return handle == currentProcess || handles().remove(handle) ? TRUE : failWith(ERROR_INVALID_HANDLE);
 }
 
 DWORD GetTickCount()
@@ -313,4 +385,9 @@ DWORD GetTickCount()
     using namespace std::chrono;
     const auto real = duration_cast<milliseconds>(steady_clock::now().time_since_epoch());
     return static_cast<DWORD>(fakeTime().value_or(real.count()));
+}
+
+int win32::openHandles()
+{
+    return handles().size();
 }

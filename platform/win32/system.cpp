@@ -21,17 +21,20 @@ struct ErrorText {
     const char* text;
 };
 
+// Windows' texts of the errors that this layer gives, as Microsoft documents them; like Windows' own, each ends its
+// line with CR LF.
 constexpr ErrorText errorTexts[] = {
-    {ERROR_INVALID_HANDLE, "The handle is invalid."},
-    {ERROR_NOT_ENOUGH_MEMORY, "There is not enough memory."},
-    {ERROR_GEN_FAILURE, "The call failed."},
-    {ERROR_NOT_SUPPORTED, "The request is not supported."},
-    {ERROR_INVALID_PARAMETER, "A parameter is incorrect."},
-    {ERROR_BUFFER_OVERFLOW, "The buffer is too small."},
-    {ERROR_MOD_NOT_FOUND, "There is no such module."},
-    {ERROR_PROC_NOT_FOUND, "There is no such procedure."},
-    {ERROR_NOT_OWNER, "The caller does not own the mutex."},
-    {ERROR_TOO_MANY_POSTS, "The semaphore was released too often."},
+    {ERROR_INVALID_HANDLE, "The handle is invalid.\r\n"},
+    {ERROR_NOT_ENOUGH_MEMORY, "Not enough memory resources are available to process this command.\r\n"},
+    {ERROR_GEN_FAILURE, "A device attached to the system is not functioning.\r\n"},
+    {ERROR_NOT_SUPPORTED, "The request is not supported.\r\n"},
+    {ERROR_INVALID_PARAMETER, "The parameter is incorrect.\r\n"},
+    {ERROR_BUFFER_OVERFLOW, "The file name is too long.\r\n"},
+    {ERROR_INSUFFICIENT_BUFFER, "The data area passed to a system call is too small.\r\n"},
+    {ERROR_MOD_NOT_FOUND, "The specified module could not be found.\r\n"},
+    {ERROR_PROC_NOT_FOUND, "The specified procedure could not be found.\r\n"},
+    {ERROR_NOT_OWNER, "Attempt to release mutex not owned by caller.\r\n"},
+    {ERROR_TOO_MANY_POSTS, "Too many posts were made to a semaphore.\r\n"},
 };
 
 char g_kernel32; // only its address counts
@@ -42,21 +45,6 @@ BOOL IsWow64Process(HANDLE, PBOOL wow64)
     *wow64 = version && version->wow64 ? TRUE : FALSE;
     return TRUE;
 }
-
-/// An answer of gethostbyname, with all that it points to.
-struct Resolution {
-    hostent entry;
-    std::array<char*, 2> addresses;
-    std::array<char, 16> address;
-
-    hostent* of(const void* bytes, std::size_t length)
-    {
-        std::memcpy(address.data(), bytes, length);
-        addresses = {address.data(), nullptr};
-        entry = {.h_addrtype = AF_INET, .h_length = static_cast<int>(length), .h_addr_list = addresses.data()};
-        return &entry;
-    }
-};
 
 } // namespace
 
@@ -77,9 +65,12 @@ DWORD GetLastError()
 DWORD FormatMessageA(DWORD flags, LPCVOID, DWORD messageId, DWORD, LPSTR buffer, DWORD, va_list*)
 {
     constexpr DWORD required = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM;
-    const auto* known = std::ranges::find(errorTexts, messageId, &ErrorText::error);
-    if ((flags & required) != required || known == std::end(errorTexts)) {
+    if ((flags & required) != required) {
         return failWith<DWORD>(ERROR_NOT_SUPPORTED);
+    }
+    const auto* known = std::ranges::find(errorTexts, messageId, &ErrorText::error);
+    if (known == std::end(errorTexts)) {
+        return failWith<DWORD>(ERROR_MR_MID_NOT_FOUND);
     }
     char* copy = strdup(known->text);
     if (copy == nullptr) {
@@ -107,24 +98,14 @@ BOOL GetComputerNameA(LPSTR buffer, LPDWORD size)
     } else if (gethostname(name.data(), name.size() - 1) != 0) {
         return failWith(ERROR_GEN_FAILURE);
     }
-    const auto length = static_cast<DWORD>(std::strlen(name.data()));
-    if (length >= *size) {
-        *size = length + 1;
-        return failWith(ERROR_BUFFER_OVERFLOW);
-    }
-    std::memcpy(buffer, name.data(), length + 1);
-    *size = length;
-    return TRUE;
+    return giveComputerName(name.data(), buffer, size);
 }
 
 hostent* win32_gethostbyname(const char* name)
 {
-    thread_local Resolution answer;
-    if (const auto computer = fakeComputer()) {
-        const bool resolves = computer->addressLength > 0 && std::string_view(name) == computer->name.data();
-        return resolves ? answer.of(computer->address.data(), computer->addressLength) : nullptr;
+    if (const auto fake = resolveOnFakeComputer(name)) {
+        return *fake;
     }
-
     const addrinfo hints{.ai_family = AF_INET, .ai_socktype = SOCK_STREAM};
     addrinfo* found = nullptr;
     if (getaddrinfo(name, nullptr, &hints, &found) != 0) {
@@ -132,23 +113,17 @@ hostent* win32_gethostbyname(const char* name)
     }
     const in_addr address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
     freeaddrinfo(found);
-    return answer.of(&address, sizeof address);
+    return resolvedTo(&address, sizeof address);
 }
 
 /// Fails unless a test says otherwise: this host has no Windows version to tell.
 BOOL GetVersionExA(LPOSVERSIONINFOA version)
 {
-    static_assert(sizeof(OSVERSIONINFOA) == 148 && sizeof(OSVERSIONINFOEXA) == 156);
-    const auto fake = fakeWindowsVersion();
-    if (!fake || isToFail(Call::getVersionEx)) {
-        return failWith(ERROR_NOT_SUPPORTED);
+    if (isToFail(Call::getVersionEx)) {
+        return FALSE;
     }
-    const DWORD size = version->dwOSVersionInfoSize;
-    if (size != sizeof(OSVERSIONINFOA) && size != sizeof(OSVERSIONINFOEXA)) {
-        return failWith(ERROR_INVALID_PARAMETER);
-    }
-    *version = {.dwOSVersionInfoSize = size, .dwMajorVersion = fake->majorVersion, .dwPlatformId = fake->platformId};
-    return TRUE;
+    const auto fake = giveFakeVersion(version);
+    return fake ? *fake : failWith(ERROR_NOT_SUPPORTED);
 }
 
 HMODULE GetModuleHandleA(LPCSTR name)

@@ -8,6 +8,17 @@ namespace {
 
 using testing::EndsWith;
 
+/// What the list's look-up logs when a directory has its name. POSIX opens a directory as a file, which then cannot be
+/// read; Windows does not open a directory as a file.
+std::string errorOfADirectoryInPlaceOfTheList()
+{
+#ifdef _WIN32
+    return "Error: Cannot open the adapter properties file adapters.properties !\n";
+#else
+    return "Error: Failed to read the adapters.properties file!\n";
+#endif
+}
+
 class AdapterModels : public CoreTest {
 protected:
     /// Two adapters with these subsystem IDs.
@@ -72,7 +83,7 @@ TEST_F(AdapterModels, WithoutAReadableListEveryAdapterIsUnknown)
     EXPECT_EQ(lookUp("Unknown"),
               first + "Error: Cannot open the adapter properties file adapters.properties !\n" + last);
     std::filesystem::create_directory("adapters.properties");
-    EXPECT_EQ(lookUp("Unknown"), first + "Error: Failed to read the adapters.properties file!\n" + last);
+    EXPECT_EQ(lookUp("Unknown"), first + errorOfADirectoryInPlaceOfTheList() + last);
 }
 
 TEST_F(AdapterModels, OemCases)

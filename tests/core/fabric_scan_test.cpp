@@ -26,15 +26,26 @@ std::string hex(const Wwn& name)
     return HexText(name, HexStyle::key);
 }
 
+/// Modes that let the group or others at the secret file, which the provider refuses. Windows keeps such rights in
+/// the file's access control list, which the provider leaves to the administrator, and no mode gives them there.
+std::vector<unsigned> modesOpenToOthers()
+{
+#ifdef _WIN32
+    return {};
+#else
+    return {0640, 0602};
+#endif
+}
+
 /// A line for each record of the table's slot.
 std::string describeSlot(std::size_t slot)
 {
     std::string text;
     for (const FabricElement& element : GetFabricDeviceList().at(slot)) {
-        text += FormatText("element %s type %d domain %d ports %u serial '%s' beacon %d addresses %zu\n",
+        text += FormatText("element %s type %d domain %d ports %u serial '%s' beacon %d addresses %u\n",
                            hex(element.name).c_str(), element.elementType, element.domainId, element.portCount,
                            element.serialNumber.c_str(), static_cast<int>(element.beaconState),
-                           element.managementAddresses.size());
+                           static_cast<unsigned>(element.managementAddresses.size()));
         for (const FabricPort& port : element.ports) {
             text += FormatText(" port %s node %s module %x tx %x type %x state %x number %u\n",
                                hex(port.portWWN).c_str(), hex(port.nodeWWN).c_str(), port.moduleType, port.txType,
@@ -390,20 +401,22 @@ TEST_F(FabricScan, NoLogInIsTriedWithoutAPrivateSecret)
     const std::string setting = "node.agent.fabric.switch.secret.file";
     const std::string refused =
         "Error: Refusing the file named by " + setting + ": group or others have access to it.\n";
-    const struct {
+    struct Case {
         std::string settings;
         std::string content;
         unsigned mode;
         std::string error;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"", m_secret, 0600},
         {withSecretFile, "\n" + m_secret, 0600},
-        {withSecretFile, m_secret, 0640, refused},
-        {withSecretFile, m_secret, 0602, refused},
         {setting + "=" + m_secret, m_secret, 0600, "Error: Unable to open the file named by " + setting + ".\n"},
     };
+    for (const unsigned mode : modesOpenToOthers()) {
+        cases.push_back({withSecretFile, m_secret, mode, refused});
+    }
     for (const auto& row : cases) {
-        SCOPED_TRACE(&row - cases);
+        SCOPED_TRACE(&row - cases.data());
         support::writeFile("agent.properties", row.settings);
         support::writeFile("secret", row.content);
         fs::permissions("secret", static_cast<fs::perms>(row.mode));

@@ -5,12 +5,29 @@
 #include "core/startup.h"
 #include "core_fixture.h"
 
+#include <windows.h>
+
 #include <cstring>
 #include <map>
+#include <stdexcept>
 
 namespace {
 
 using Oss = CoreTest;
+
+/// The system's own text of the error, which differs between Windows and our layer, and between their languages.
+std::string systemText(DWORD error)
+{
+    constexpr DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(flags, nullptr, error, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    std::string copy(text != nullptr ? text : "", length);
+    LocalFree(text);
+    if (copy.empty()) {
+        throw std::runtime_error("the system has no text of error " + std::to_string(error));
+    }
+    return copy;
+}
 
 /// A processor that answers with these leaves, and with zeros for all others.
 Processor identify(const char* vendor, std::map<std::uint32_t, CpuidRegisters> leaves)
@@ -69,8 +86,8 @@ TEST_F(Oss, AFailureOfTheLockIsLogged)
 {
     win32::failCall(win32::Call::waitForSingleObject, 1);
     EXPECT_EQ(logOf([] { const CoreLock lock; }),
-              "Error: OSSEnterCriticalSection: Failed with (The call failed.)\n"
-              "Error: OSSLeaveCriticalSection: Failed with (The caller does not own the mutex.)\n");
+              "Error: OSSEnterCriticalSection: Failed with (" + systemText(ERROR_GEN_FAILURE) + ")\n" +
+                  "Error: OSSLeaveCriticalSection: Failed with (" + systemText(ERROR_NOT_OWNER) + ")\n");
 }
 
 TEST_F(Oss, TheStartLogsAndPrintsItsBanner)

@@ -48,14 +48,12 @@ protected:
     Polling() : CoreTest("node.agent.polling.interval=7\n") { fabric::set({.ports = {makePort(1, {makeTarget(1)})}}); }
     ~Polling() override { stop(); }
 
-    /// Returns after the first poll.
-    void start(LPTHREAD_START_ROUTINE loop = [](LPVOID) -> DWORD {
-        CorePollingLoop([] {});
-        return 0;
-    })
+    /// Runs the polling loop, which calls `firstScanDone` at the end of its first scan. Returns after the first poll.
+    void start(void (*firstScanDone)() = [] {})
     {
         support::takeLog(support::coreLog);
-        m_thread = CreateThread(nullptr, 0, loop, nullptr, 0, nullptr);
+        m_firstScanDone = firstScanDone;
+        m_thread = CreateThread(nullptr, 0, pollingLoop, &m_firstScanDone, 0, nullptr);
         support::advance(0s);
     }
 
@@ -98,6 +96,13 @@ protected:
     }
 
 private:
+    static DWORD WINAPI pollingLoop(LPVOID firstScanDone)
+    {
+        CorePollingLoop(*static_cast<void (**)()>(firstScanDone));
+        return 0;
+    }
+
+    void (*m_firstScanDone)() = nullptr;
     HANDLE m_thread = nullptr;
 };
 
@@ -105,10 +110,7 @@ TEST_F(Polling, PollsAfterTheIntervalAndFlashesBeaconsFromSixSecondsAfterAPoll)
 {
     support::writeFile("agent.properties", "node.agent.target.beacon.0.5000aabb00000011=1\n");
     fabric::change([](fabric::Fabric& fabric) { fabric.ports[0].targets[0].luns[0].count = 5; });
-    start([](LPVOID) -> DWORD {
-        CorePollingLoop([] { fabric::recordCalls(); });
-        return 0;
-    });
+    start([] { fabric::recordCalls(); });
 
     Texts ticks;
     for (int second = 0; second <= 16; ++second) {
@@ -197,10 +199,7 @@ TEST_P(FirstScan, AChangeReportedDuringItIsScannedAtTheSecondPoll)
             });
         }
     });
-    start([](LPVOID) -> DWORD {
-        CorePollingLoop([] { fabric::observeCalls({}); });
-        return 0;
-    });
+    start([] { fabric::observeCalls({}); });
     const std::vector<Texts> polls{takeNotifications(), poll(), poll()};
     EXPECT_EQ(polls, change.polls);
     EXPECT_EQ(targetCount(), change.targets);
@@ -223,10 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Polling, APortThatReturnsBeforeTheFirstPollIsScannedAtTheSecond)
 {
     setPort(offline);
-    start([](LPVOID) -> DWORD {
-        CorePollingLoop([] { setPort(online, {linkUp}); });
-        return 0;
-    });
+    start([] { setPort(online, {linkUp}); });
     EXPECT_THAT(takeNotifications(), ElementsAre("0: state 8008"));
     expectSteps({{online, {}, {"0: rebuilt"}}, {online}});
     EXPECT_EQ(targetCount(), 1U);

@@ -82,10 +82,10 @@ TEST_F(TargetDiscovery, WhatEachSourceMakesOfATarget)
         EXPECT_THAT(scan({.ports = {port}, .scripts = {readiness}}), HasSubstr(row.log));
         ASSERT_THAT(targets(), ElementsAre(1));
         const CoreTarget& target = device().targets[0];
-        EXPECT_EQ(FormatText("%s, %s, flags %02x, '%s', %zu LUNs, beacon %d",
+        EXPECT_EQ(FormatText("%s, %s, flags %02x, '%s', %u LUNs, beacon %d",
                              target.kind == CoreTarget::Kind::scsi ? "SCSI" : "other",
                              target.ready ? "ready" : "not ready", target.targetFlags, target.inquiry.vendor().c_str(),
-                             target.luns.size(), target.beaconState),
+                             static_cast<unsigned>(target.luns.size()), target.beaconState),
                   row.record);
     }
 }
@@ -158,7 +158,7 @@ TEST_F(TargetDiscovery, NullEntriesAndOtherAdaptersAreNoTargets)
         {"8.2", 0x0000000001000000},
     };
     for (const auto& row : cases) {
-        SCOPED_TRACE(FormatText("%s, %jx", row.driver, std::uintmax_t{row.node}));
+        SCOPED_TRACE(std::string(row.driver) + ", " + std::to_string(row.node));
         fabric::Port port = makePort(1, {makeTarget(1)});
         port.driverVersion = row.driver;
         port.targets[0].nodeWWN = row.node;

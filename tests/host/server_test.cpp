@@ -285,6 +285,11 @@ TEST(ProviderLibrary, NamesWhatItCannotLoad)
     using testing::HasSubstr;
     using testing::ThrowsMessage;
     EXPECT_THAT([] { ProviderLibrary("libmissing.so"); }, ThrowsMessage<std::runtime_error>(HasSubstr("libmissing")));
-    EXPECT_THAT([] { ProviderLibrary("libm.so.6"); },
+#ifdef _WIN32
+    static constexpr const char* withoutProvider = "kernel32.dll";
+#else
+    static constexpr const char* withoutProvider = "libm.so.6";
+#endif
+    EXPECT_THAT([] { ProviderLibrary{withoutProvider}; },
                 ThrowsMessage<std::runtime_error>(HasSubstr("PegasusCreateProvider")));
 }

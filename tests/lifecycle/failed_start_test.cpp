@@ -32,6 +32,7 @@ protected:
     {
         EXPECT_EQ(win32::openHandles(), 0);
         EXPECT_EQ(fabric::openHandles(), fabric::OpenHandles{});
+        expectCtrlCGoesStraightToTheServer(m_console);
 
         start();
         setFirstPort(fabric::Port::offline);
@@ -40,6 +41,8 @@ protected:
         EXPECT_THAT(server().enumerateInstanceNames("Assoc_ObjectManager_Namespace"), SizeIs(5));
         setFirstPort(fabric::Port::online);
     }
+
+    ServerConsole m_console;
 };
 
 TEST_F(FailedStart, ForWantOfAWindowsObject)
@@ -72,8 +75,7 @@ TEST_F(FailedStart, ForWantOfAWindowsObject)
 // A server terminates such a provider next, but need not for the process to be as it was.
 TEST_F(FailedStart, StopsWhatItStartedBeforeItThrows)
 {
-    const standin::ProviderLibrary library(
-        standin::providerLibraryPath().replace_filename("libprovider_under_test.so"));
+    const standin::ProviderLibrary library(providerUnderTest());
     const auto provider = library.create("Varnel_FC_HBAProvider");
     CIMOMHandle cimom = server().cimomHandle();
     for (const win32::Call call : {win32::Call::createThread, win32::Call::waitForSemaphore}) {
@@ -82,10 +84,12 @@ TEST_F(FailedStart, StopsWhatItStartedBeforeItThrows)
         EXPECT_THROW(provider->initialize(cimom), CIMException);
         GetCapturedStderr();
         expectNothingOpen();
+        expectCtrlCGoesStraightToTheServer(m_console);
     }
     provider->initialize(cimom);
     provider->terminate();
     expectNothingOpen();
+    expectCtrlCGoesStraightToTheServer(m_console);
 }
 
 TEST_F(FailedStart, OfASecondProviderLeavesTheFirstAlone)

@@ -1,8 +1,11 @@
 // What the tests of this folder share.
 #pragma once
 
+#include "support/eventually.h"
+#include "support/process_state.h"
 #include "support/provider_test.h"
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@ namespace lifecycle {
 
 inline constexpr const char* switchFile = "localvarnelhbasmis.properties";
 inline constexpr const char* rebuildLine = "Info: CorePollingLoop:  Rebuilding CoreDB - Notifying clients of change";
+inline constexpr const char* ctrlCLine = "Debug: CTRL-C triggered - Shutting Down...";
 
 inline std::vector<std::string> coreLogLines()
 {
@@ -45,6 +49,19 @@ inline void enumerateEveryClass(standin::Server& server)
     for (const auto* served : server.repository().served(standin::ProviderType::instance)) {
         server.enumerateInstances(served->name);
     }
+}
+
+/// Once the provider has stopped, a CTRL-C reaches the server's own handler and no handler of the provider's, whose
+/// library may be gone.
+inline void expectCtrlCGoesStraightToTheServer(support::ServerConsole& console)
+{
+    const auto logged = [] { return std::ranges::count(coreLogLines(), ctrlCLine); };
+    const auto loggedBefore = logged();
+    const int reached = console.interruptsReached();
+    console.pressCtrlC();
+    EXPECT_TRUE(support::eventually([&] { return console.interruptsReached() != reached; }));
+    EXPECT_EQ(console.interruptsReached(), reached + 1);
+    EXPECT_EQ(logged(), loggedBefore) << "a handler of the provider's is left";
 }
 
 } // namespace lifecycle

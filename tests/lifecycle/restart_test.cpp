@@ -1,12 +1,8 @@
 // Stops at bad moments, and starts after them. None may leave anything behind.
 #include "lifecycle.h"
-#include "support/eventually.h"
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <set>
 
 using namespace lifecycle;
@@ -15,41 +11,23 @@ using namespace testing;
 
 namespace {
 
-std::set<std::string> entriesOf(const char* folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.insert(entry.path().filename());
-    }
-    return names;
-}
-
-auto interruptHandler()
-{
-    struct sigaction action {};
-    sigaction(SIGINT, nullptr, &action);
-    return action.sa_handler;
-}
-
-bool isProviderLoaded()
-{
-    const auto path = standin::providerLibraryPath().replace_filename("libprovider_under_test.so");
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (library != nullptr) {
-        dlclose(library);
-    }
-    return library != nullptr;
-}
-
 /// Each test runs with the library kept loaded between two lives, and with it unloaded.
 class Restart : public TestWithParam<bool> {
 protected:
+    /// The runtimes, the test framework, the server and the console keep what they make when first used: on Windows a
+    /// lock holds handles from then on, and GoogleTest watches each thread that traces with a thread of its own; the
+    /// thread sanitizer starts a thread along with the first. So what a stop leaves is measured against the process
+    /// after a first life.
     Restart()
     {
-        // The thread sanitizer starts a thread of its own along with the first.
-        std::thread([] {}).join();
-        m_threads = entriesOf("/proc/self/task");
         enableFabricScan();
+        {
+            SCOPED_TRACE("the first life");
+            start();
+            stop();
+        }
+        m_threads = threadsOfThisProcess();
+        m_handles = openHandlesOfThisProcess();
     }
 
     void start()
@@ -61,29 +39,34 @@ protected:
         advance({});
     }
 
-    void stopAndExpectNothingLeft()
+    void stop()
     {
         m_server->stop();
         if (const bool unload = GetParam(); unload) {
             m_server.reset();
         }
-        EXPECT_EQ(isProviderLoaded(), m_server != nullptr);
+        expectCtrlCGoesStraightToTheServer(m_console);
+    }
+
+    void stopAndExpectNothingLeft()
+    {
+        stop();
+        EXPECT_EQ(isLoaded(providerUnderTest()), m_server != nullptr);
         EXPECT_EQ(fabric::openHandles(), fabric::OpenHandles{});
         EXPECT_THAT(fabric::misuses(), IsEmpty());
         EXPECT_EQ(win32::openHandles(), 0);
-        EXPECT_EQ(interruptHandler(), m_interruptHandler);
-        EXPECT_EQ(entriesOf("/proc/self/fd"), m_files);
-        // The kernel lists a thread for a moment after it has been joined.
-        EXPECT_TRUE(eventually([this] { return std::ranges::includes(m_threads, entriesOf("/proc/self/task")); }));
+        EXPECT_EQ(openHandlesOfThisProcess(), m_handles);
+        // The system lists a thread for a moment after it has been joined, and CTRL-C had a thread of its own.
+        EXPECT_TRUE(eventually([this] { return std::ranges::includes(m_threads, threadsOfThisProcess()); }));
     }
 
     Sandbox m_sandbox;
+    ServerConsole m_console;
     std::unique_ptr<standin::Server> m_server;
 
 private:
-    std::set<std::string> m_threads;
-    std::set<std::string> m_files = entriesOf("/proc/self/fd");
-    decltype(interruptHandler()) m_interruptHandler = interruptHandler();
+    std::set<std::uint64_t> m_threads;
+    std::set<std::uint64_t> m_handles;
 };
 
 INSTANTIATE_TEST_SUITE_P(, Restart, Bool(), [](const auto& test) { return test.param ? "Unloaded" : "KeptLoaded"; });

@@ -1,9 +1,6 @@
 // Many clients at once, while a port flaps.
 #include "lifecycle.h"
 
-#include <dlfcn.h>
-#include <malloc.h>
-
 #include <array>
 #include <future>
 #include <stdexcept>
@@ -16,19 +13,6 @@ using namespace testing;
 namespace {
 
 constexpr int clients = 8;
-
-/// A sanitizer has an allocator of its own. Null without one.
-const auto sanitizerHeapBytes =
-    reinterpret_cast<std::size_t (*)()>(dlsym(RTLD_DEFAULT, "__sanitizer_get_current_allocated_bytes"));
-
-std::int64_t liveHeapBytes()
-{
-    if (sanitizerHeapBytes != nullptr) {
-        return static_cast<std::int64_t>(sanitizerHeapBytes());
-    }
-    const auto heap = mallinfo2();
-    return static_cast<std::int64_t>(heap.uordblks + heap.hblkhd);
-}
 
 /// Throws, since standard output is not to be seen while the clients run.
 void require(bool holds, const char* what)
@@ -110,7 +94,7 @@ TEST_F(Soak, NoRequestFailsAndMemoryDoesNotGrow)
     const std::int64_t growth = run(10) - warm;
 
     // A sanitizer counts exactly. The C library also counts the free blocks that each thread keeps at hand.
-    EXPECT_LE(growth, sanitizerHeapBytes != nullptr ? 64 : 16 * 1024);
+    EXPECT_LE(growth, isHeapCountExact() ? 64 : 16 * 1024);
 }
 
 } // namespace

@@ -1,9 +1,5 @@
 // One ordinary start and stop.
 #include "lifecycle.h"
-#include "support/eventually.h"
-
-#include <atomic>
-#include <csignal>
 
 using namespace lifecycle;
 using namespace support;
@@ -15,8 +11,7 @@ using Start = ProviderTest;
 
 TEST_F(Start, OnlyTheProvidersOwnNameMakesOne)
 {
-    const standin::ProviderLibrary library(
-        standin::providerLibraryPath().replace_filename("libprovider_under_test.so"));
+    const standin::ProviderLibrary library(providerUnderTest());
 
     EXPECT_EQ(library.create("Varnel_FC_HBAProvider2"), nullptr);
     EXPECT_EQ(takeLog(traceLog), "Varnel_FC_HBAProviderMain: Creating Provider...\n");
@@ -151,17 +146,15 @@ TEST_F(Start, AServiceWithoutAnyAdapterGoesOn)
 
 TEST_F(Start, CtrlCIsLoggedAndPassedOnToTheServersOwnHandler)
 {
-    static std::atomic<bool> reachedServer;
-    reachedServer = false;
-    const auto previous = std::signal(SIGINT, [](int) { reachedServer = true; });
+    ServerConsole console;
     start();
 
-    std::raise(SIGINT);
-    EXPECT_TRUE(eventually([] { return reachedServer.load(); }));
-    EXPECT_THAT(coreLogLines(), Contains("Debug: CTRL-C triggered - Shutting Down..."));
+    console.pressCtrlC();
+    EXPECT_TRUE(eventually([&console] { return console.interruptsReached() == 1; }));
+    EXPECT_THAT(coreLogLines(), Contains(ctrlCLine));
 
     server().stop();
-    std::signal(SIGINT, previous);
+    expectCtrlCGoesStraightToTheServer(console);
 }
 
 } // namespace

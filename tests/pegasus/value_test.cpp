@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -100,6 +101,14 @@ TEST(CIMValue, KeepsItsType)
 
 TEST(CIMDateTime, HasTheTimestampForm)
 {
-    EXPECT_THAT(std::string(CIMDateTime::getCurrentDateTime().toString().getCString()),
-                testing::MatchesRegex("2[0-9]{3}[01][0-9][0-3][0-9]{7}\\.[0-9]{6}\\+000"));
+    // Year, month, day, hours, minutes, seconds, microseconds and the offset in minutes: yyyymmddhhmmss.mmmmmm+000.
+    const std::string text(CIMDateTime::getCurrentDateTime().toString().getCString());
+    std::string shape = text;
+    std::replace_if(
+        shape.begin(), shape.end(), [](char c) { return c >= '0' && c <= '9'; }, 'd');
+    EXPECT_EQ(shape, "dddddddddddddd.dddddd+ddd") << text;
+    EXPECT_EQ(text.substr(21), "+000");
+    EXPECT_EQ(text.substr(0, 1), "2");
+    EXPECT_LE(text.substr(4, 2), "12");
+    EXPECT_LE(text.substr(6, 2), "31");
 }

@@ -10,17 +10,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace support {
 
-/// A server that loads the provider afresh. The library is the product's code, linked to the Windows layer that the
-/// test steers.
+/// The product's code, linked to the Windows calls that the test steers, beside the provider that ships.
+inline std::filesystem::path providerUnderTest()
+{
+    return standin::providerLibraryPath().replace_filename(PROVIDER_UNDER_TEST);
+}
+
+/// A server that loads that library afresh.
 inline std::unique_ptr<standin::Server> makeServer()
 {
     static const auto repository = standin::Repository::load(standin::mofFolder());
-    const auto library = standin::providerLibraryPath().replace_filename("libprovider_under_test.so");
-    return std::make_unique<standin::Server>(repository, standin::ProviderLibrary(library));
+    return std::make_unique<standin::Server>(repository, standin::ProviderLibrary(providerUnderTest()));
 }
 
 /// A test arranges the fabric and the settings files, and then calls start. At the end nothing may be left open.

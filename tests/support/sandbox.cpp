@@ -1,5 +1,8 @@
 #include "support/sandbox.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#endif
 #include <unistd.h>
 
 #include <cstdio>
@@ -34,13 +37,24 @@ private:
     int m_original;
 };
 
+/// A file's lines as the program wrote them. On Windows the C library ends each line of a text file with CR LF.
+std::string linesAsWritten(std::string text)
+{
+#ifdef _WIN32
+    for (std::size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", end + 1)) {
+        text.erase(end, 1);
+    }
+#endif
+    return text;
+}
+
 } // namespace
 
 std::string readFile(const fs::path& path)
 {
     std::ostringstream text;
     text << std::ifstream(path, std::ios::binary).rdbuf();
-    return text.str();
+    return linesAsWritten(text.str());
 }
 
 void writeFile(const fs::path& path, std::string_view text)
@@ -83,6 +97,14 @@ ExampleDirectory::ExampleDirectory()
 
 Sandbox::Sandbox()
 {
+#ifdef _WIN32
+    // A server has Windows Sockets running before it loads the provider, and the provider relies on that; the core's
+    // tests run without a server. Our layer needs no start.
+    WSADATA sockets{};
+    if (WSAStartup(MAKEWORD(2, 2), &sockets) != 0) {
+        throw std::runtime_error("cannot start Windows Sockets");
+    }
+#endif
     win32::reset();
     win32::useFakeClock();
     win32::setComputer("testhost", {192, 0, 2, 7});
@@ -93,6 +115,9 @@ Sandbox::~Sandbox()
 {
     win32::reset();
     fabric::reset();
+#ifdef _WIN32
+    WSACleanup();
+#endif
 }
 
 void advance(std::chrono::seconds time)

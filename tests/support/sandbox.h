@@ -18,7 +18,7 @@ namespace support {
 inline constexpr const char* traceLog = "Varnel_FC_HBAProvider.log";
 inline constexpr const char* coreLog = "Varnel_FC_HBACoreMessages.log";
 
-/// The whole file; empty if there is none.
+/// The whole file, with its lines ended as on POSIX; empty if there is none.
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, std::string_view text);
 

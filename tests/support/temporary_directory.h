@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -10,13 +10,7 @@ namespace support {
 /// A new, empty directory, which is the current one for as long as this object lives.
 class TemporaryDirectory {
 public:
-    TemporaryDirectory()
-    {
-        if (mkdtemp(m_path.data()) == nullptr) {
-            throw std::runtime_error("cannot make " + m_path);
-        }
-        std::filesystem::current_path(m_path);
-    }
+    TemporaryDirectory() : m_path(makeNew()) { std::filesystem::current_path(m_path); }
     TemporaryDirectory(const TemporaryDirectory&) = delete;
     TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
     ~TemporaryDirectory()
@@ -27,8 +21,22 @@ public:
     }
 
 private:
+    /// create_directory tells whether it made the directory, so a name that another test took is tried no further.
+    static std::filesystem::path makeNew()
+    {
+        std::random_device seed;
+        std::mt19937_64 names(seed());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            auto path = std::filesystem::temp_directory_path() / ("varnel-" + std::to_string(names() % 1'000'000'000));
+            if (std::filesystem::create_directory(path)) {
+                return path;
+            }
+        }
+        throw std::runtime_error("cannot make a temporary directory");
+    }
+
     std::filesystem::path m_previous = std::filesystem::current_path();
-    std::string m_path = std::filesystem::temp_directory_path() / "varnel-XXXXXX";
+    std::filesystem::path m_path;
 };
 
 } // namespace support

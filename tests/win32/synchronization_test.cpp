@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <csignal>
 #include <future>
+#include <initializer_list>
 
 namespace {
 
@@ -34,6 +34,20 @@ TEST_F(Synchronization, AMutexIsItsOwnersUntilReleasedAsOftenAsItWasTaken)
     CloseHandle(mutex);
 }
 
+TEST_F(Synchronization, AMutexWhoseOwnerEndedIsAbandonedToTheNextThreadThatWaits)
+{
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
+    EXPECT_EQ(onAnotherThread([mutex] { return WaitForSingleObject(mutex, 0); }), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_ABANDONED);
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_FALSE(ReleaseMutex(mutex));
+    EXPECT_TRUE(
+        onAnotherThread([mutex] { return WaitForSingleObject(mutex, 0) == WAIT_OBJECT_0 && ReleaseMutex(mutex); }));
+    CloseHandle(mutex);
+}
+
 TEST_F(Synchronization, ASemaphoreCountsBetweenZeroAndItsMaximum)
 {
     EXPECT_EQ(CreateSemaphoreA(nullptr, 3, 2, nullptr), nullptr);
@@ -44,7 +58,7 @@ TEST_F(Synchronization, ASemaphoreCountsBetweenZeroAndItsMaximum)
     LONG previous = 0;
     EXPECT_TRUE(ReleaseSemaphore(semaphore, 1, &previous));
     EXPECT_EQ(previous, 1);
-    for (const DWORD expected : {WAIT_OBJECT_0, WAIT_OBJECT_0, WAIT_TIMEOUT}) {
+    for (const DWORD expected : std::initializer_list<DWORD>{WAIT_OBJECT_0, WAIT_OBJECT_0, WAIT_TIMEOUT}) {
         EXPECT_EQ(WaitForSingleObject(semaphore, 0), expected);
     }
 
@@ -53,13 +67,38 @@ TEST_F(Synchronization, ASemaphoreCountsBetweenZeroAndItsMaximum)
     CloseHandle(semaphore);
 }
 
-TEST_F(Synchronization, TheProcessPseudoHandleNeedsNoClosing)
+TEST_F(Synchronization, TheProcessPseudoHandleNeedsNoClosingAndIsNotSignalledWhileItRuns)
 {
     for (int time = 0; time < 2; ++time) {
         EXPECT_TRUE(CloseHandle(GetCurrentProcess()));
     }
+    EXPECT_EQ(WaitForSingleObject(GetCurrentProcess(), 0), WAIT_TIMEOUT);
     EXPECT_FALSE(SetEvent(GetCurrentProcess()));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(Synchronization, AClosedHandleIsNoLongerValid)
+{
+    HANDLE event = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    EXPECT_EQ(win32::openHandles(), 1);
+    EXPECT_TRUE(CloseHandle(event));
+    EXPECT_EQ(win32::openHandles(), 0);
+
+    const struct {
+        const char* use;
+        DWORD (*call)(HANDLE);
+        DWORD failure;
+    } uses[] = {
+        {"CloseHandle", [](HANDLE handle) -> DWORD { return CloseHandle(handle); }, FALSE},
+        {"SetEvent", [](HANDLE handle) -> DWORD { return SetEvent(handle); }, FALSE},
+        {"WaitForSingleObject", [](HANDLE handle) { return WaitForSingleObject(handle, 0); }, WAIT_FAILED},
+    };
+    for (const auto& use : uses) {
+        for (HANDLE invalid : {event, HANDLE{}}) {
+            EXPECT_EQ(use.call(invalid), use.failure) << use.use << " " << invalid;
+            EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE) << use.use << " " << invalid;
+        }
+    }
 }
 
 TEST_F(Synchronization, OnlyAManualEventStaysSet)
@@ -75,29 +114,28 @@ TEST_F(Synchronization, OnlyAManualEventStaysSet)
     }
 }
 
-TEST_F(Synchronization, AThreadTakesNoSignalsAndIsGoneWhenItsWaitEnds)
-{
-    static std::atomic<bool> gone;
-    struct Witness {
-        ~Witness() { gone = true; }
-    };
-    const auto body = [](LPVOID event) -> DWORD {
-        thread_local const Witness witness;
-        sigset_t blocked;
-        pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
-        EXPECT_EQ(sigismember(&blocked, SIGTERM), 1);
-        EXPECT_EQ(sigismember(&blocked, SIGSEGV), 0);
-        return WaitForSingleObject(event, INFINITE);
-    };
+std::atomic<bool> g_threadGone;
 
-    gone = false;
+DWORD WINAPI awaitEvent(LPVOID event)
+{
+    struct Witness {
+        ~Witness() { g_threadGone = true; }
+    };
+    thread_local const Witness witness;
+    return WaitForSingleObject(event, INFINITE);
+}
+
+TEST_F(Synchronization, AThreadIsGoneWhenItsWaitEndsAndStaysSignalled)
+{
+    g_threadGone = false;
     HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE thread = CreateThread(nullptr, 0, body, event, 0, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, awaitEvent, event, 0, nullptr);
     EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_TIMEOUT);
     SetEvent(event);
     EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
-    EXPECT_TRUE(gone);
+    EXPECT_TRUE(g_threadGone);
     EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(onAnotherThread([thread] { return WaitForSingleObject(thread, INFINITE); }), WAIT_OBJECT_0);
     CloseHandle(thread);
     CloseHandle(event);
 }

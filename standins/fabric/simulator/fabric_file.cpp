@@ -1,6 +1,10 @@
 #include "simulator/fabric_file.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -37,6 +41,27 @@ void keepQueuedEvents(const Fabric& old, Fabric& fresh)
 
 } // namespace
 
+/// Which file it is and when it was last written: a file replaced by another has another stamp, even within a second.
+#ifdef _WIN32
+std::optional<FabricFile::Stamp> FabricFile::stampNow()
+{
+    const HANDLE file = CreateFileA(fileName, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool isKnown = GetFileInformationByHandle(file, &information) != 0;
+    CloseHandle(file);
+    if (!isKnown) {
+        return std::nullopt;
+    }
+    const auto join = [](DWORD high, DWORD low) { return static_cast<std::int64_t>(std::uint64_t{high} << 32 | low); };
+    return Stamp{information.dwVolumeSerialNumber, join(information.nFileIndexHigh, information.nFileIndexLow),
+                 join(information.nFileSizeHigh, information.nFileSizeLow),
+                 join(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime), 0};
+}
+#else
 std::optional<FabricFile::Stamp> FabricFile::stampNow()
 {
     struct stat file {};
@@ -46,6 +71,7 @@ std::optional<FabricFile::Stamp> FabricFile::stampNow()
     return Stamp{static_cast<std::int64_t>(file.st_dev), static_cast<std::int64_t>(file.st_ino), file.st_size,
                  file.st_mtim.tv_sec, file.st_mtim.tv_nsec};
 }
+#endif
 
 void FabricFile::refresh(Fabric& fabric)
 {

@@ -201,11 +201,11 @@ MofFile readMof(const std::filesystem::path& file)
 {
     const std::ifstream stream(file);
     if (!stream) {
-        throw MofError(file, "cannot be read");
+        throw MofError(file.string(), "cannot be read");
     }
     std::ostringstream text;
     text << stream.rdbuf();
-    return parseMof(text.str(), file);
+    return parseMof(text.str(), file.string());
 }
 
 } // namespace standin

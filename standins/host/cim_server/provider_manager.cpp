@@ -22,6 +22,35 @@ CIMObjectPath subscriptionName(unsigned number)
 
 } // namespace
 
+void SharedLock::lock()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_owned && m_sharers == 0; });
+    m_owned = true;
+}
+
+void SharedLock::unlock()
+{
+    const std::lock_guard lock(m_mutex);
+    m_owned = false;
+    m_changed.notify_all();
+}
+
+void SharedLock::lock_shared()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_owned; });
+    ++m_sharers;
+}
+
+void SharedLock::unlock_shared()
+{
+    const std::lock_guard lock(m_mutex);
+    if (--m_sharers == 0) {
+        m_changed.notify_all();
+    }
+}
+
 ProviderManager::ProviderManager(ProviderLibrary library, String providerName, CIMOMHandle cimom)
     : m_library(std::move(library)),
       m_providerName(std::move(providerName)),

@@ -7,6 +7,7 @@
 #include <Pegasus/Common/CIMObjectPath.h>
 #include <Pegasus/Provider/CIMOMHandle.h>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -14,12 +15,28 @@
 
 namespace standin {
 
+/// A shared mutex. MinGW's C++ library never destroys std::shared_mutex's lock of the C runtime, which holds two
+/// semaphores and its memory from the first use on: each server would leave them behind.
+class SharedLock {
+public:
+    void lock();
+    void unlock();
+    void lock_shared();
+    void unlock_shared();
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    unsigned m_sharers = 0;
+    bool m_owned = false;
+};
+
 /// The life of the provider: start, subscriptions, stop, and start again. Any thread may call at any time.
 class ProviderManager {
 public:
     /// Keeps the provider from being stopped.
     struct Lease {
-        std::shared_lock<std::shared_mutex> lock;
+        std::shared_lock<SharedLock> lock;
         Pegasus::CIMProvider& provider;
 
         template <class Interface>
@@ -55,7 +72,7 @@ private:
 
     /// Held to start, to stop and to take a lease, so a stream of requests cannot starve stop().
     std::mutex m_gate;
-    std::shared_mutex m_leases;
+    SharedLock m_leases;
     Pegasus::CIMProvider* m_running = nullptr;
 
     /// Taken under a lease.

@@ -1,9 +1,11 @@
-// Each case runs in a child process, which tells on standard error what happens to it.
+// CTRL-C as SIGINT, and the signals that the threads of the Windows calls leave to the server. POSIX has them alone.
+// Each case of a console runs in a child process, which tells on standard error what happens to it.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <semaphore.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -165,6 +167,23 @@ TEST_F(ConsoleDeathTest, AGeneratedEventNeedsATerminalAndReachesThisProcessOnly)
 {
     EXPECT_EXIT(generateInNewSession(true), ExitedWithCode(0), "^sent;interrupted;other spared;$");
     EXPECT_EXIT(generateInNewSession(false), ExitedWithCode(0), "^refused;spared;other spared;$");
+}
+
+DWORD WINAPI tellBlockedSignals(LPVOID)
+{
+    sigset_t blocked;
+    pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+    EXPECT_EQ(sigismember(&blocked, SIGTERM), 1);
+    EXPECT_EQ(sigismember(&blocked, SIGINT), 1);
+    EXPECT_EQ(sigismember(&blocked, SIGSEGV), 0);
+    return 0;
+}
+
+TEST(Thread, TakesNoSignalsButItsOwnFaults)
+{
+    HANDLE thread = CreateThread(nullptr, 0, tellBlockedSignals, nullptr, 0, nullptr);
+    EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(thread);
 }
 
 } // namespace

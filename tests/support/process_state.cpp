@@ -1,0 +1,297 @@
+#include "support/process_state.h"
+
+#ifdef _WIN32
+#include <win32_control.h>
+#include <windows.h>
+
+#include <tlhelp32.h>
+#include <winternl.h>
+#else
+#include <dlfcn.h>
+#endif
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <csignal>
+#include <cstddef>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+namespace support {
+namespace {
+
+std::atomic<int> g_interrupts;
+
+} // namespace
+
+int ServerConsole::interruptsReached() const
+{
+    return g_interrupts;
+}
+
+#ifdef _WIN32
+
+namespace {
+
+/// Toolhelp's handle, closed at the end.
+struct Snapshot {
+    HANDLE handle;
+    explicit Snapshot(HANDLE snapshot) : handle(snapshot) {}
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+    ~Snapshot() { CloseHandle(handle); }
+};
+
+// What the console was before ServerConsole. AllocConsole puts its own in place of the standard handles, and
+// FreeConsole closes those.
+bool g_consoleWasShared = false;
+bool g_consoleIsOurOwn = false;
+constexpr std::array<DWORD, 3> standardStreams = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+std::array<HANDLE, 3> g_standardHandles{};
+LPTOP_LEVEL_EXCEPTION_FILTER g_previousFilter = nullptr;
+
+/// Ends the process with the exception's code. Wine's debugger, which would take the fault of a handler's thread
+/// otherwise, lets a process with a console end as if nothing had happened.
+LONG WINAPI onFault(EXCEPTION_POINTERS* fault)
+{
+    const EXCEPTION_RECORD& what = *fault->ExceptionRecord;
+    std::fprintf(stderr, "exception %#lx at %p on thread %lu\n", what.ExceptionCode, what.ExceptionAddress,
+                 GetCurrentThreadId());
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), what.ExceptionCode);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+BOOL WINAPI onServersConsoleEvent(DWORD event)
+{
+    if (event != CTRL_C_EVENT) {
+        return FALSE;
+    }
+    ++g_interrupts;
+    return TRUE;
+}
+
+/// What the system calls the kind of object that the handle stands for.
+std::wstring kindOf(HANDLE handle)
+{
+    // The name follows the structure.
+    alignas(PUBLIC_OBJECT_TYPE_INFORMATION) std::array<std::byte, 512> buffer{};
+    ULONG length = 0;
+    if (NtQueryObject(handle, ObjectTypeInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &length) < 0) {
+        return {};
+    }
+    const auto& type = *reinterpret_cast<const PUBLIC_OBJECT_TYPE_INFORMATION*>(buffer.data());
+    return {type.TypeName.Buffer, type.TypeName.Length / sizeof(wchar_t)};
+}
+
+[[noreturn]] void fail(const std::string& what)
+{
+    throw std::runtime_error(what + ": error " + std::to_string(GetLastError()));
+}
+
+} // namespace
+
+bool isLoaded(const std::filesystem::path& library)
+{
+    // Windows compares whole paths, and only with backslashes.
+    return GetModuleHandleW(std::filesystem::path(library).make_preferred().c_str()) != nullptr;
+}
+
+std::set<std::uint64_t> threadsOfThisProcess()
+{
+    const Snapshot snapshot{CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0)};
+    if (snapshot.handle == INVALID_HANDLE_VALUE) {
+        fail("no snapshot of the threads");
+    }
+    std::set<std::uint64_t> threads;
+    THREADENTRY32 thread{.dwSize = sizeof(THREADENTRY32)};
+    for (BOOL found = Thread32First(snapshot.handle, &thread); found; found = Thread32Next(snapshot.handle, &thread)) {
+        if (thread.th32OwnerProcessID == GetCurrentProcessId()) {
+            threads.insert(thread.th32ThreadID);
+        }
+    }
+    return threads;
+}
+
+/// Windows has no list of a process's handles to read, and Wine's GetProcessHandleCount says 0. But a handle is a
+/// multiple of four that GetHandleInformation knows, and both hand out the free values at the bottom of a table before
+/// any above it, so a long run of values that it does not know ends the table.
+///
+/// Events are left out. A lock of the C++ runtime makes one when it is first contended, and keeps it as long as the
+/// lock lives: a library's for as long as the library is loaded. Those that the provider creates itself the steering
+/// counts.
+std::set<std::uint64_t> openHandlesOfThisProcess()
+{
+    constexpr std::uintptr_t step = 4;
+    constexpr std::uintptr_t end = 4096 * step;
+    std::set<std::uint64_t> handles;
+    for (std::uintptr_t value = step, last = 0; value - last < end; value += step) {
+        const auto handle = reinterpret_cast<HANDLE>(value);
+        DWORD flags = 0;
+        if (GetHandleInformation(handle, &flags)) {
+            last = value;
+            if (kindOf(handle) != L"Event") {
+                handles.insert(value);
+            }
+        }
+    }
+    return handles;
+}
+
+/// The heap that malloc takes from, which every module's C library shares. Other threads are at rest while it is read.
+std::int64_t liveHeapBytes()
+{
+    const auto heap = reinterpret_cast<HANDLE>(_get_heap_handle());
+    std::int64_t bytes = 0;
+    HeapLock(heap);
+    PROCESS_HEAP_ENTRY entry{};
+    while (HeapWalk(heap, &entry)) {
+        if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0) {
+            bytes += entry.cbData;
+        }
+    }
+    HeapUnlock(heap);
+    return bytes;
+}
+
+bool isHeapCountExact()
+{
+    return false;
+}
+
+ServerConsole::ServerConsole()
+{
+    g_interrupts = 0;
+    // None without a console. Wine leaves a program without one something that AllocConsole takes for a console, and
+    // FreeConsole lets go of.
+    std::array<DWORD, 2> attached{};
+    const DWORD processes = GetConsoleProcessList(attached.data(), static_cast<DWORD>(attached.size()));
+    g_consoleWasShared = processes > 1;
+    g_consoleIsOurOwn = processes != 1;
+    if (g_consoleIsOurOwn) {
+        std::ranges::transform(standardStreams, g_standardHandles.begin(), GetStdHandle);
+        FreeConsole();
+        if (!AllocConsole()) {
+            fail("no console of this process's own");
+        }
+    }
+    g_previousFilter = SetUnhandledExceptionFilter(onFault);
+    // The process may have been started with CTRL-C ignored, as a new process group is.
+    SetConsoleCtrlHandler(nullptr, FALSE);
+    if (!SetConsoleCtrlHandler(onServersConsoleEvent, TRUE)) {
+        fail("no console handler");
+    }
+}
+
+ServerConsole::~ServerConsole()
+{
+    SetConsoleCtrlHandler(onServersConsoleEvent, FALSE);
+    SetUnhandledExceptionFilter(g_previousFilter);
+    if (g_consoleIsOurOwn) {
+        FreeConsole();
+        if (g_consoleWasShared) {
+            AttachConsole(ATTACH_PARENT_PROCESS);
+        } else {
+            for (std::size_t stream = 0; stream < standardStreams.size(); ++stream) {
+                SetStdHandle(standardStreams[stream], g_standardHandles[stream]);
+            }
+        }
+    }
+}
+
+void ServerConsole::pressCtrlC()
+{
+    // The steering reaches this program's calls as well, and a sandbox fails this one, since the provider is to find
+    // no console. The key is the test's, not the provider's.
+    win32::failCall(win32::Call::generateConsoleCtrlEvent, 0);
+    const BOOL pressed = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    win32::failCall(win32::Call::generateConsoleCtrlEvent);
+    if (!pressed) {
+        fail("no CTRL-C");
+    }
+}
+
+#else
+
+namespace {
+
+std::set<std::uint64_t> numbersIn(const char* folder)
+{
+    std::set<std::uint64_t> numbers;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        numbers.insert(std::stoull(entry.path().filename()));
+    }
+    return numbers;
+}
+
+/// A sanitizer has an allocator of its own. Null without one.
+const auto sanitizerHeapBytes =
+    reinterpret_cast<std::size_t (*)()>(dlsym(RTLD_DEFAULT, "__sanitizer_get_current_allocated_bytes"));
+
+struct sigaction g_previousDisposition {};
+
+void onInterrupt(int)
+{
+    ++g_interrupts;
+}
+
+} // namespace
+
+bool isLoaded(const std::filesystem::path& library)
+{
+    void* loaded = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (loaded != nullptr) {
+        dlclose(loaded);
+    }
+    return loaded != nullptr;
+}
+
+std::set<std::uint64_t> threadsOfThisProcess()
+{
+    return numbersIn("/proc/self/task");
+}
+
+std::set<std::uint64_t> openHandlesOfThisProcess()
+{
+    return numbersIn("/proc/self/fd");
+}
+
+std::int64_t liveHeapBytes()
+{
+    if (sanitizerHeapBytes != nullptr) {
+        return static_cast<std::int64_t>(sanitizerHeapBytes());
+    }
+    const auto heap = mallinfo2();
+    return static_cast<std::int64_t>(heap.uordblks + heap.hblkhd);
+}
+
+bool isHeapCountExact()
+{
+    return sanitizerHeapBytes != nullptr;
+}
+
+ServerConsole::ServerConsole()
+{
+    g_interrupts = 0;
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigaction(SIGINT, &action, &g_previousDisposition);
+}
+
+ServerConsole::~ServerConsole()
+{
+    sigaction(SIGINT, &g_previousDisposition, nullptr);
+}
+
+void ServerConsole::pressCtrlC()
+{
+    std::raise(SIGINT);
+}
+
+#endif
+
+} // namespace support
