@@ -104,7 +104,8 @@ TEST(CIMDateTime, HasTheTimestampForm)
     // Year, month, day, hours, minutes, seconds, microseconds and the offset in minutes: yyyymmddhhmmss.mmmmmm+000.
     const std::string text(CIMDateTime::getCurrentDateTime().toString().getCString());
     std::string shape = text;
-    std::replace_if(shape.begin(), shape.end(), [](char c) { return c >= '0' && c <= '9'; }, 'd');
+    std::replace_if(
+        shape.begin(), shape.end(), [](char c) { return c >= '0' && c <= '9'; }, 'd');
     EXPECT_EQ(shape, "dddddddddddddd.dddddd+ddd") << text;
     EXPECT_EQ(text.substr(21), "+000");
     EXPECT_EQ(text.substr(0, 1), "2");

@@ -7,16 +7,16 @@
 
 namespace {
 
-constexpr DWORD fromSystem = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+constexpr DWORD fromSystem =
+    FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
 
 /// Their words are the system's own, in its language; what both platforms share is that each is one line, ended with
 /// CR LF.
 TEST(ErrorText, OfEachErrorThatTheCallsGiveIsOneLineEndedByCrLf)
 {
-    for (const DWORD error :
-         {ERROR_INVALID_HANDLE, ERROR_NOT_ENOUGH_MEMORY, ERROR_GEN_FAILURE, ERROR_NOT_SUPPORTED, ERROR_INVALID_PARAMETER,
-          ERROR_BUFFER_OVERFLOW, ERROR_INSUFFICIENT_BUFFER, ERROR_MOD_NOT_FOUND, ERROR_PROC_NOT_FOUND, ERROR_NOT_OWNER,
-          ERROR_TOO_MANY_POSTS}) {
+    for (const DWORD error : {ERROR_INVALID_HANDLE, ERROR_NOT_ENOUGH_MEMORY, ERROR_GEN_FAILURE, ERROR_NOT_SUPPORTED,
+                              ERROR_INVALID_PARAMETER, ERROR_BUFFER_OVERFLOW, ERROR_INSUFFICIENT_BUFFER,
+                              ERROR_MOD_NOT_FOUND, ERROR_PROC_NOT_FOUND, ERROR_NOT_OWNER, ERROR_TOO_MANY_POSTS}) {
         SCOPED_TRACE(error);
         char* text = nullptr;
         const DWORD length = FormatMessageA(fromSystem, nullptr, error, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
