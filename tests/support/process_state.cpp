@@ -130,6 +130,7 @@ std::set<std::uint64_t> openHandlesOfThisProcess()
     constexpr std::uintptr_t end = 4096 * step;
     std::set<std::uint64_t> handles;
     for (std::uintptr_t value = step, last = 0; value - last < end; value += step) {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle is a number, never dereferenced
         const auto handle = reinterpret_cast<HANDLE>(value);
         DWORD flags = 0;
         if (GetHandleInformation(handle, &flags)) {
@@ -145,6 +146,7 @@ std::set<std::uint64_t> openHandlesOfThisProcess()
 /// The heap that malloc takes from, which every module's C library shares. Other threads are at rest while it is read.
 std::int64_t liveHeapBytes()
 {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the C library gives its heap's handle as a number
     const auto heap = reinterpret_cast<HANDLE>(_get_heap_handle());
     std::int64_t bytes = 0;
     HeapLock(heap);
