@@ -54,8 +54,8 @@ constexpr std::array<DWORD, 3> standardStreams = {STD_INPUT_HANDLE, STD_OUTPUT_H
 std::array<HANDLE, 3> g_standardHandles{};
 LPTOP_LEVEL_EXCEPTION_FILTER g_previousFilter = nullptr;
 
-/// Ends the process with the exception's code. Wine's debugger, which would take the fault of a handler's thread
-/// otherwise, lets a process with a console end as if nothing had happened.
+/// Ends the process with the exception's code. Otherwise Wine's debugger takes the fault, and it has let this program
+/// end with status 0 when a console handler's thread faulted.
 LONG WINAPI onFault(EXCEPTION_POINTERS* fault)
 {
     const EXCEPTION_RECORD& what = *fault->ExceptionRecord;
@@ -208,7 +208,7 @@ ServerConsole::~ServerConsole()
 void ServerConsole::pressCtrlC()
 {
     // The steering reaches this program's calls as well, and a sandbox fails this one, since the provider is to find
-    // no console. The key is the test's, not the provider's.
+    // no console. The key is the test's, not the provider's; after it the call fails again, as in the sandbox.
     win32::failCall(win32::Call::generateConsoleCtrlEvent, 0);
     const BOOL pressed = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
     win32::failCall(win32::Call::generateConsoleCtrlEvent);
