@@ -99,7 +99,7 @@ struct CoreDevice {
     // be lost is kept beside it.
     bool wasDown = false;          ///< the port has been down since a scan last found it online: targets may be missing
     bool alertOwed = false;        ///< a request saw the port change, and no notification has been made since
-    bool rebuildOwed = false;      ///< a request saw the port change
+    bool rebuildOwed = false;      ///< a request saw the port change, or a poll that may not rebuild saw it go down
     bool eventsAskRebuild = false; ///< events asked for a rebuild, and the record has not been replaced since
 };
 

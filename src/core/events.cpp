@@ -118,6 +118,9 @@ bool CheckPort(CoreDevice& device)
 
     const bool reported = (device.state & linkDownReported) != 0;
     if (port.portState == KVPortState::offline) {
+        // The scan found targets behind the port, and they are gone. The first poll may not rebuild, so the request
+        // stays on the record until a rebuild replaces it.
+        device.rebuildOwed |= !reported && !device.wasDown;
         device.wasDown = true;
         device.state |= linkDown;
         NotifyPortState(device);

@@ -178,7 +178,7 @@ TEST_F(Polling, TheFirstPollNotifiesAndLeavesTheRebuildThatEventsAskForToTheSeco
 /// notify.
 struct ChangeDuringTheFirstScan {
     const char* name;
-    std::uint32_t event;
+    std::vector<std::uint32_t> events;
     std::uint8_t state;
     std::vector<Texts> polls;
     std::size_t targets;
@@ -195,7 +195,7 @@ TEST_P(FirstScan, AChangeReportedDuringItIsScannedAtTheSecondPoll)
             fabric::change([&change](fabric::Fabric& fabric) {
                 fabric.ports[0].targets.push_back(makeTarget(2));
                 fabric.ports[0].state = change.state;
-                fabric.ports[0].events = {change.event};
+                fabric.ports[0].events = change.events;
             });
         }
     });
@@ -208,16 +208,27 @@ TEST_P(FirstScan, AChangeReportedDuringItIsScannedAtTheSecondPoll)
 INSTANTIATE_TEST_SUITE_P(
     , FirstScan,
     testing::Values(
-        ChangeDuringTheFirstScan{"FabricChange", fabricChange, online, {{"0: state 8010"}, {"0: rebuilt"}, {}}, 2},
-        ChangeDuringTheFirstScan{"DeviceUpdate", deviceUpdate, online, {{"0: state 8010"}, {"0: rebuilt"}, {}}, 2},
+        ChangeDuringTheFirstScan{"FabricChange", {fabricChange}, online, {{"0: state 8010"}, {"0: rebuilt"}, {}}, 2},
+        ChangeDuringTheFirstScan{"DeviceUpdate", {deviceUpdate}, online, {{"0: state 8010"}, {"0: rebuilt"}, {}}, 2},
         ChangeDuringTheFirstScan{
             "LinkDown",
-            linkDown,
+            {linkDown},
             offline,
             {{"0: state 1001", "0: state 1001"}, {"0: state 1001", "0: rebuilt"}, {"0: state 1001"}},
             0},
-        ChangeDuringTheFirstScan{"LoopInitialised", loopInitialised, online, {{"0: state 8004"}, {}, {}}, 1}),
+        // As an adapter without events sees it.
+        ChangeDuringTheFirstScan{
+            "PortOffline", {}, offline, {{"0: state 0001"}, {"0: state 1001", "0: rebuilt"}, {"0: state 1001"}}, 0},
+        ChangeDuringTheFirstScan{"LoopInitialised", {loopInitialised}, online, {{"0: state 8004"}, {}, {}}, 1}),
     [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(Polling, APortThatTheFirstScanFoundOfflineCostsNoRebuild)
+{
+    setPort(offline);
+    start();
+    EXPECT_THAT(takeNotifications(), ElementsAre("0: state 0001"));
+    expectSteps({{offline, {}, {"0: state 1001"}}, {offline, {}, {"0: state 1001"}}});
+}
 
 TEST_F(Polling, APortThatReturnsBeforeTheFirstPollIsScannedAtTheSecond)
 {
