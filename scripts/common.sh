@@ -2,6 +2,35 @@
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
+# A command that stops a script says so: which, where, and how it ended. Functions, subshells and command
+# substitutions stop at a failure too, and each one that a failure stops says so on its way out.
+shopt -s inherit_errexit
+set -o errtrace
+trap 'report_stop "$?" "${PIPESTATUS[*]}" "$BASH_COMMAND" "${BASH_SOURCE[0]}" "$LINENO"' ERR
+
+# ending STATUS: how a command ended, a signal by its name.
+ending() {
+    if (($1 > 128)); then
+        echo "signal $(kill -l "$(($1 - 128))") (status $1)"
+    else
+        echo "status $1"
+    fi
+}
+
+# report_stop STATUS PIPE-STATUSES COMMAND FILE LINE
+report_stop() {
+    local statuses each endings=""
+    read -ra statuses <<<"$2"
+    if ((${#statuses[@]} > 1)); then
+        for each in "${statuses[@]}"; do
+            endings+="${endings:+, }$(ending "$each")"
+        done
+        printf '%s:%s: the pipeline that ends in "%s" stopped; its commands ended with %s\n' "$4" "$5" "$3" "$endings"
+    else
+        printf '%s:%s: "%s" stopped with %s\n' "$4" "$5" "$3" "$(ending "$1")"
+    fi >&2
+}
+
 build_packages=(g++ cmake ninja-build libhbaapi-dev nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev
     libbenchmark-dev)
 
@@ -25,7 +54,7 @@ install_missing() {
 install_windows_packages() {
     local as_root=()
     ((EUID == 0)) || as_root=(sudo)
-    dpkg --print-foreign-architectures | grep -qx i386 || "${as_root[@]}" dpkg --add-architecture i386
+    grep -qx i386 <<<"$(dpkg --print-foreign-architectures)" || "${as_root[@]}" dpkg --add-architecture i386
     install_missing "${build_packages[@]}" "${windows_packages[@]}"
 } >&2 </dev/null
 
