@@ -30,12 +30,5 @@ endfunction()
 header_only_library(nlohmann_json::nlohmann_json nlohmann)
 header_only_library(CLI11::CLI11 CLI)
 
-# The programs run under Wine, in a prefix of the build's own, which is made before any of them runs: programs that
-# start together in a new prefix would each try to make it.
-set(wine_prefix ${PROJECT_BINARY_DIR}/wine)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${wine_prefix})
-add_custom_command(OUTPUT ${wine_prefix}/system.reg
-                   COMMAND env WINEPREFIX=${wine_prefix} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wineboot --init
-                   COMMAND env WINEPREFIX=${wine_prefix} wineserver --wait
-                   VERBATIM)
-add_custom_target(wine_prefix ALL DEPENDS ${wine_prefix}/system.reg)
+# The programs run under Wine, in a prefix of the build's own, which cmake/wine-run makes when it is first used.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${PROJECT_BINARY_DIR}/wine)
