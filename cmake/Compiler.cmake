@@ -10,9 +10,11 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
 set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 
-# Tables leave fields out on purpose, hence no warning for that.
-add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wformat=2 -Wnon-virtual-dtor -Woverloaded-virtual
-                    -Wno-missing-field-initializers -Wno-sign-conversion -Werror)
+# GCC's and Clang's warnings. Tables leave fields out on purpose, hence no warning for that.
+if(CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang|AppleClang)$")
+  add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wformat=2 -Wnon-virtual-dtor
+                      -Woverloaded-virtual -Wno-missing-field-initializers -Wno-sign-conversion -Werror)
+endif()
 
 set(VARNEL_SANITIZERS "" CACHE STRING "Sanitizers to build with, as -fsanitize takes them")
 if(VARNEL_SANITIZERS)

@@ -7,12 +7,17 @@ target_compile_definitions(win32_headers INTERFACE WIN32_LEAN_AND_MEAN NOGDI)
 add_library(win32 INTERFACE)
 target_link_libraries(win32 INTERFACE ws2_32)
 
-# The C++ runtime is a DLL (cmake/MinGW32.cmake), so it goes beside the programs, which then start from any folder.
-foreach(runtime libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime} OUTPUT_VARIABLE path
-                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-  file(COPY ${path} DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
-endforeach()
+# MinGW's C++ runtime is a DLL (cmake/MinGW32.cmake), so it goes beside the programs, which then start from any
+# folder, and into the installation's bin, since the provider imports it.
+set(mingw_runtime)
+if(MINGW)
+  foreach(runtime libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime} OUTPUT_VARIABLE path
+                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    file(COPY ${path} DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+    list(APPEND mingw_runtime ${path})
+  endforeach()
+endif()
 
 # header_only_library(TARGET FOLDER...) makes TARGET of those folders of /usr/include, reached through links, since the
 # cross compiler must not see the rest of /usr/include.
@@ -30,12 +35,5 @@ endfunction()
 header_only_library(nlohmann_json::nlohmann_json nlohmann)
 header_only_library(CLI11::CLI11 CLI)
 
-# The programs run under Wine, in a prefix of the build's own, which is made before any of them runs: programs that
-# start together in a new prefix would each try to make it.
-set(wine_prefix ${PROJECT_BINARY_DIR}/wine)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${wine_prefix})
-add_custom_command(OUTPUT ${wine_prefix}/system.reg
-                   COMMAND env WINEPREFIX=${wine_prefix} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wineboot --init
-                   COMMAND env WINEPREFIX=${wine_prefix} wineserver --wait
-                   VERBATIM)
-add_custom_target(wine_prefix ALL DEPENDS ${wine_prefix}/system.reg)
+# The programs run under Wine, in a prefix of the build's own, which cmake/wine-run makes when it is first used.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${PROJECT_BINARY_DIR}/wine)
