@@ -1,12 +1,17 @@
 #include "support/process_state.h"
 
-#ifdef _WIN32
+#include "support/eventually.h"
+
+#include <gmock/gmock.h>
 #include <win32_control.h>
+
+#ifdef _WIN32
 #include <windows.h>
 
 #include <tlhelp32.h>
 #include <winternl.h>
 #else
+#include <dirent.h>
 #include <dlfcn.h>
 #endif
 
@@ -15,11 +20,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace support {
 namespace {
@@ -143,6 +151,18 @@ std::set<std::uint64_t> openHandlesOfThisProcess()
     return handles;
 }
 
+namespace {
+
+/// The kind of object, such as "File" or "Thread".
+std::string whatIsOpen(std::uint64_t handle)
+{
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle is a number, never dereferenced
+    const std::wstring kind = kindOf(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(handle)));
+    return {kind.begin(), kind.end()};
+}
+
+} // namespace
+
 /// The heap that malloc takes from, which every module's C library shares. Other threads are at rest while it is read.
 std::int64_t liveHeapBytes()
 {
@@ -259,8 +279,31 @@ std::set<std::uint64_t> threadsOfThisProcess()
 
 std::set<std::uint64_t> openHandlesOfThisProcess()
 {
-    return numbersIn("/proc/self/fd");
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir("/proc/self/fd"), closedir);
+    if (!listing) {
+        throw std::system_error(errno, std::generic_category(), "no list of the open descriptors");
+    }
+    std::set<std::uint64_t> handles;
+    while (const dirent* entry = readdir(listing.get())) {
+        if (entry->d_name[0] != '.') {
+            handles.insert(std::stoull(entry->d_name));
+        }
+    }
+    // Less the listing's own, which a leak could move.
+    handles.erase(static_cast<std::uint64_t>(dirfd(listing.get())));
+    return handles;
 }
+
+namespace {
+
+/// The file's path, or what stands in its place for a socket, a pipe or the like.
+std::string whatIsOpen(std::uint64_t handle)
+{
+    std::error_code unreadable;
+    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(handle), unreadable).string();
+}
+
+} // namespace
 
 std::int64_t liveHeapBytes()
 {
@@ -295,5 +338,31 @@ void ServerConsole::pressCtrlC()
 }
 
 #endif
+
+ProcessState ProcessState::now()
+{
+    return {.threads = threadsOfThisProcess(),
+            .handles = openHandlesOfThisProcess(),
+            .windowsObjects = win32::openHandles()};
+}
+
+void expectSameAs(const ProcessState& before)
+{
+    EXPECT_EQ(win32::openHandles(), before.windowsObjects) << "mutexes, semaphores, events and threads";
+    const std::set<std::uint64_t> handles = openHandlesOfThisProcess();
+    std::string opened;
+    for (const std::uint64_t handle : handles) {
+        if (!before.handles.contains(handle)) {
+            opened.append(" ").append(std::to_string(handle)).append(" (").append(whatIsOpen(handle)).append(")");
+        }
+    }
+    EXPECT_EQ(handles, before.handles) << "opened since:" << opened;
+    std::set<std::uint64_t> threads;
+    EXPECT_TRUE(eventually([&] {
+        threads = threadsOfThisProcess();
+        return std::ranges::includes(before.threads, threads);
+    })) << "threads: "
+        << testing::PrintToString(threads) << " of " << testing::PrintToString(before.threads);
+}
 
 } // namespace support
