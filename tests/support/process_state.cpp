@@ -127,7 +127,9 @@ std::set<std::uint64_t> threadsOfThisProcess()
 
 /// Windows has no list of a process's handles to read, and Wine's GetProcessHandleCount says 0. But a handle is a
 /// multiple of four that GetHandleInformation knows, and both hand out the free values at the bottom of a table before
-/// any above it, so a long run of values that it does not know ends the table.
+/// any above it, so a long run of values that it does not know ends the table. A test has a few dozen open at once, so
+/// a run of closed ones below an open one is shorter still. Each value costs a call of Wine's server, which the
+/// programs of a test run share.
 ///
 /// Events are left out. A lock of the C++ runtime makes one when it is first contended, and keeps it as long as the
 /// lock lives: a library's for as long as the library is loaded. Those that the provider creates itself the steering
@@ -135,7 +137,7 @@ std::set<std::uint64_t> threadsOfThisProcess()
 std::set<std::uint64_t> openHandlesOfThisProcess()
 {
     constexpr std::uintptr_t step = 4;
-    constexpr std::uintptr_t end = 4096 * step;
+    constexpr std::uintptr_t end = 256 * step;
     std::set<std::uint64_t> handles;
     for (std::uintptr_t value = step, last = 0; value - last < end; value += step) {
         // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle is a number, never dereferenced
