@@ -199,8 +199,10 @@ TEST_F(ServerTest, NeverCallsAProviderThatIsStopped)
             EXPECT_TRUE(isRunning) << call;
         }
     };
+    constexpr int clientCount = 8;
     std::vector<support::Task<void>> clients;
-    for (int client = 0; client < 8; ++client) {
+    clients.reserve(clientCount);
+    for (int client = 0; client < clientCount; ++client) {
         clients.emplace_back("a client's requests", [this] {
             for (int round = 0; round < 50; ++round) {
                 m_server->subscribe();

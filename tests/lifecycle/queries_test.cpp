@@ -37,7 +37,7 @@ protected:
             if (paths.empty()) {
                 continue;
             }
-            const CIMObjectPath first = paths.front();
+            const CIMObjectPath& first = paths.front();
             const std::string ofFirst = " of the first " + className;
             requests.push_back({"getInstance" + ofFirst, [&client, first] { client.getInstance(first); }});
             requests.push_back({"associators" + ofFirst, [&client, first] { client.associators(first); }});

@@ -53,8 +53,10 @@ TEST(String, SearchesAndCutsWithinItsBounds)
 TEST(Copies, ChangeAloneOnAnyThread)
 {
     const Array<String> original(1, "Port");
+    constexpr int copies = 4;
     std::vector<support::Task<void>> threads;
-    for (int thread = 0; thread < 4; ++thread) {
+    threads.reserve(copies);
+    for (int thread = 0; thread < copies; ++thread) {
         threads.emplace_back("a copy's changes", [copy = original]() mutable {
             copy.appendArray(copy);
             copy[0].toLower();
