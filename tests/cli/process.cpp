@@ -1,5 +1,6 @@
 #include "process.h"
 
+#include "support/bounded_wait.h"
 #include "support/eventually.h"
 #include "support/sandbox.h"
 
@@ -21,6 +22,7 @@ constexpr const char* errorFile = "standard-error.txt";
 } // namespace
 
 Process::Process(std::vector<std::string> command, const std::string& input, const char* terminal)
+    : m_program(command.at(0))
 {
     support::writeFile(inputFile, input);
     support::writeFile(outputFile, "");
@@ -77,8 +79,10 @@ void Process::send(int signal) const
 Outcome Process::wait()
 {
     int status = 0;
-    if (!support::eventually([&] { return waitpid(m_id, &status, WNOHANG) == m_id; })) {
-        throw std::runtime_error("the process did not end");
+    // The destructor kills a process that hangs, so the test can go on.
+    if (!support::eventually([&] { return waitpid(m_id, &status, WNOHANG) == m_id; }, support::waitLimit)) {
+        throw std::runtime_error(m_program + " did not end within " + std::to_string(support::waitLimit.count()) +
+                                 " s");
     }
     m_id = 0;
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), support::readFile(outputFile),

@@ -29,5 +29,6 @@ public:
     Outcome wait();
 
 private:
+    std::string m_program;
     pid_t m_id = 0;
 };

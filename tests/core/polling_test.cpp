@@ -5,6 +5,7 @@
 #include "core/notification.h"
 #include "core/oss.h"
 #include "core_fixture.h"
+#include "support/bounded_wait.h"
 
 #include <windows.h>
 
@@ -61,7 +62,7 @@ protected:
     {
         if (m_thread != nullptr) {
             OSSStop();
-            WaitForSingleObject(m_thread, INFINITE);
+            support::bounded("the polling loop's end", [this] { WaitForSingleObject(m_thread, INFINITE); });
             CloseHandle(std::exchange(m_thread, nullptr));
         }
     }

@@ -1,8 +1,8 @@
 #include "devlib/vswdll.h"
 #include "fabric_fixture.h"
+#include "support/bounded_wait.h"
 
 #include <random>
-#include <thread>
 
 namespace {
 
@@ -63,9 +63,9 @@ TEST_F(FabricHandles, StayDistinctAmongThreadsAndWhenTheirValuesComeRound)
             ASSERT_EQ(KVCloseDevice(handle), KV_OK);
         }
     };
-    std::thread other(churn);
+    support::Task<void> other("the other thread's handles", churn);
     churn();
-    other.join();
+    other.get();
     EXPECT_EQ(fabric::openHandles(), OpenHandles{.devices = 1});
 }
 

@@ -1,6 +1,7 @@
 #include "cim_server/layout.h"
 #include "cim_server/server.h"
 #include "fake_provider.h"
+#include "support/bounded_wait.h"
 
 #include <Pegasus/Common/Config.h>
 #include <Pegasus/Common/Exception.h>
@@ -8,8 +9,6 @@
 #include <Pegasus/Provider/ProviderException.h>
 
 #include <gmock/gmock.h>
-
-#include <thread>
 
 using namespace Pegasus;
 using namespace standin;
@@ -150,7 +149,8 @@ TEST_F(ServerTest, KeepsIndicationsEnabledWhileSomebodySubscribes)
     Server& server = startedServer();
     server.subscribe();
     server.subscribe();
-    const std::jthread sender([] { FakeProvider::listener->deliver(CIMInstance("Varnel_Indications")); });
+    const support::Task<void> sender("the delivery",
+                                     [] { FakeProvider::listener->deliver(CIMInstance("Varnel_Indications")); });
     EXPECT_EQ(server.takeAlerts(std::chrono::minutes(1)).size(), 1U);
     EXPECT_TRUE(server.takeAlerts().empty());
     server.unsubscribe();
@@ -199,9 +199,11 @@ TEST_F(ServerTest, NeverCallsAProviderThatIsStopped)
             EXPECT_TRUE(isRunning) << call;
         }
     };
-    std::vector<std::jthread> clients(8);
-    for (std::jthread& client : clients) {
-        client = std::jthread([this] {
+    constexpr int clientCount = 8;
+    std::vector<support::Task<void>> clients;
+    clients.reserve(clientCount);
+    for (int client = 0; client < clientCount; ++client) {
+        clients.emplace_back("a client's requests", [this] {
             for (int round = 0; round < 50; ++round) {
                 m_server->subscribe();
                 EXPECT_EQ(m_server->enumerateInstanceNames("CIM_ManagedElement").size(), 20U);

@@ -1,6 +1,7 @@
 // Subscriptions, the alert and the test method.
 #include "cim_server/invoke_method.h"
 #include "lifecycle.h"
+#include "support/bounded_wait.h"
 #include "support/eventually.h"
 
 #include <Pegasus/Common/Config.h>
@@ -195,14 +196,14 @@ TEST_F(Indications, DisableWaitsForADeliveryInProgress)
     std::promise<void> mayEnd;
     m_listener.onDelivery = [&] {
         begun.set_value();
-        mayEnd.get_future().wait();
+        bounded("the test to let the delivery end", [&mayEnd] { mayEnd.get_future().wait(); });
     };
     provider().enableIndications(m_listener);
-    const auto polling = std::async(std::launch::async, pollOnce);
-    begun.get_future().wait();
+    const Task<void> polling("a poll", pollOnce);
+    bounded("the delivery to begin", [&begun] { begun.get_future().wait(); });
 
-    const auto disabling = std::async(std::launch::async, [this] { provider().disableIndications(); });
-    EXPECT_EQ(disabling.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    const Task<void> disabling("the disable", [this] { provider().disableIndications(); });
+    EXPECT_FALSE(disabling.endsWithin(std::chrono::milliseconds(50)));
     mayEnd.set_value();
 }
 
@@ -211,7 +212,7 @@ TEST_F(Indications, NoDeliveryOutlastsItsDisable)
     std::atomic<bool> done = false;
     std::atomic<int> lateDeliveries = 0;
     const auto repeat = [&done](auto action) {
-        return std::async(std::launch::async, [&done, action] {
+        return Task<void>("the end of a loop of requests", [&done, action] {
             while (!done) {
                 action();
             }

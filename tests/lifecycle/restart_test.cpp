@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <set>
 
 using namespace lifecycle;
 using namespace support;
@@ -26,8 +25,7 @@ protected:
             start();
             stop();
         }
-        m_threads = threadsOfThisProcess();
-        m_handles = openHandlesOfThisProcess();
+        m_afterFirstLife = ProcessState::now();
     }
 
     void start()
@@ -52,12 +50,9 @@ protected:
     {
         stop();
         EXPECT_EQ(isLoaded(providerUnderTest()), m_server != nullptr);
-        EXPECT_EQ(fabric::openHandles(), fabric::OpenHandles{});
-        EXPECT_THAT(fabric::misuses(), IsEmpty());
-        EXPECT_EQ(win32::openHandles(), 0);
-        EXPECT_EQ(openHandlesOfThisProcess(), m_handles);
-        // The system lists a thread for a moment after it has been joined, and CTRL-C had a thread of its own.
-        EXPECT_TRUE(eventually([this] { return std::ranges::includes(m_threads, threadsOfThisProcess()); }));
+        expectNothingOpen();
+        // CTRL-C ran on a thread of its own, which must be gone as well.
+        expectSameAs(m_afterFirstLife);
     }
 
     Sandbox m_sandbox;
@@ -65,8 +60,7 @@ protected:
     std::unique_ptr<standin::Server> m_server;
 
 private:
-    std::set<std::uint64_t> m_threads;
-    std::set<std::uint64_t> m_handles;
+    ProcessState m_afterFirstLife;
 };
 
 INSTANTIATE_TEST_SUITE_P(, Restart, Bool(), [](const auto& test) { return test.param ? "Unloaded" : "KeptLoaded"; });

@@ -1,9 +1,10 @@
 // Many clients at once, while a port flaps.
 #include "lifecycle.h"
 
-#include <array>
-#include <future>
+#include "support/bounded_wait.h"
+
 #include <stdexcept>
+#include <vector>
 
 using namespace lifecycle;
 using namespace Pegasus;
@@ -35,9 +36,10 @@ protected:
     {
         standardOutputOf([&] {
             for (std::size_t round = 0; round < rounds; ++round) {
-                std::array<std::future<void>, clients> running;
-                for (auto& client : running) {
-                    client = std::async(std::launch::async, &Soak::askAround, this, m_turns++);
+                std::vector<Task<void>> running;
+                running.reserve(clients);
+                for (int client = 0; client < clients; ++client) {
+                    running.emplace_back("a client's requests", [this, turn = m_turns++] { askAround(turn); });
                 }
                 flap();
                 for (auto& client : running) {

@@ -1,3 +1,5 @@
+#include "support/bounded_wait.h"
+
 #include <Pegasus/Common/Config.h>
 #include <Pegasus/Common/CIMValue.h>
 #include <Pegasus/Common/Exception.h>
@@ -5,7 +7,6 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 using namespace Pegasus;
@@ -52,9 +53,11 @@ TEST(String, SearchesAndCutsWithinItsBounds)
 TEST(Copies, ChangeAloneOnAnyThread)
 {
     const Array<String> original(1, "Port");
-    std::vector<std::jthread> threads(4);
-    for (std::jthread& thread : threads) {
-        thread = std::jthread([copy = original]() mutable {
+    constexpr int copies = 4;
+    std::vector<support::Task<void>> threads;
+    threads.reserve(copies);
+    for (int thread = 0; thread < copies; ++thread) {
+        threads.emplace_back("a copy's changes", [copy = original]() mutable {
             copy.appendArray(copy);
             copy[0].toLower();
             copy[1].append(copy[1]);

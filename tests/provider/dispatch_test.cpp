@@ -1,6 +1,8 @@
 // Which requests are served, what they ask of the server and of the adapters, and how they fail.
 #include "client.h"
 
+#include "support/bounded_wait.h"
+
 #include <Pegasus/Common/Config.h>
 #include <Pegasus/Provider/CIMAssociationProvider.h>
 #include <Pegasus/Provider/CIMInstanceProvider.h>
@@ -8,7 +10,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <future>
 #include <new>
 
 using namespace Pegasus;
@@ -221,7 +222,8 @@ TEST_F(Dispatch, AFailureReachesTheServerAndTheNextQueryIsServed)
 
         // On another thread, since the thread that holds a mutex can always take it again.
         server().setHooks({});
-        EXPECT_EQ(std::async(std::launch::async, errorOf, query.run).get(), "");
+        const std::string what = std::string("the ") + query.name + " on another thread";
+        EXPECT_EQ(support::Task(what, [&query] { return errorOf(query.run); }).get(), "");
     }
 
     standin::InstanceCollector handler;

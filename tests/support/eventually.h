@@ -5,12 +5,12 @@
 
 namespace support {
 
-/// Waits for what another thread or process is about to bring about. False if it has not after a minute.
+/// Waits for what another thread or process is about to bring about. False if it has not within the patience.
 template <class Condition>
-[[nodiscard]] bool eventually(Condition holds)
+[[nodiscard]] bool eventually(Condition holds, std::chrono::milliseconds patience = std::chrono::minutes(1))
 {
     using namespace std::chrono;
-    for (const auto limit = steady_clock::now() + minutes(1); !holds();) {
+    for (const auto limit = steady_clock::now() + patience; !holds();) {
         if (steady_clock::now() > limit) {
             return false;
         }

@@ -1,12 +1,17 @@
 #include "support/process_state.h"
 
-#ifdef _WIN32
+#include "support/eventually.h"
+
+#include <gmock/gmock.h>
 #include <win32_control.h>
+
+#ifdef _WIN32
 #include <windows.h>
 
 #include <tlhelp32.h>
 #include <winternl.h>
 #else
+#include <dirent.h>
 #include <dlfcn.h>
 #endif
 
@@ -15,11 +20,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace support {
 namespace {
@@ -119,7 +127,9 @@ std::set<std::uint64_t> threadsOfThisProcess()
 
 /// Windows has no list of a process's handles to read, and Wine's GetProcessHandleCount says 0. But a handle is a
 /// multiple of four that GetHandleInformation knows, and both hand out the free values at the bottom of a table before
-/// any above it, so a long run of values that it does not know ends the table.
+/// any above it, so a long run of values that it does not know ends the table. A test has a few dozen open at once, so
+/// a run of closed ones below an open one is shorter still. Each value costs a call of Wine's server, which the
+/// programs of a test run share.
 ///
 /// Events are left out. A lock of the C++ runtime makes one when it is first contended, and keeps it as long as the
 /// lock lives: a library's for as long as the library is loaded. Those that the provider creates itself the steering
@@ -127,7 +137,7 @@ std::set<std::uint64_t> threadsOfThisProcess()
 std::set<std::uint64_t> openHandlesOfThisProcess()
 {
     constexpr std::uintptr_t step = 4;
-    constexpr std::uintptr_t end = 4096 * step;
+    constexpr std::uintptr_t end = 256 * step;
     std::set<std::uint64_t> handles;
     for (std::uintptr_t value = step, last = 0; value - last < end; value += step) {
         // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle is a number, never dereferenced
@@ -142,6 +152,18 @@ std::set<std::uint64_t> openHandlesOfThisProcess()
     }
     return handles;
 }
+
+namespace {
+
+/// The kind of object, such as "File" or "Thread".
+std::string whatIsOpen(std::uint64_t handle)
+{
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle is a number, never dereferenced
+    const std::wstring kind = kindOf(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(handle)));
+    return {kind.begin(), kind.end()};
+}
+
+} // namespace
 
 /// The heap that malloc takes from, which every module's C library shares. Other threads are at rest while it is read.
 std::int64_t liveHeapBytes()
@@ -259,8 +281,31 @@ std::set<std::uint64_t> threadsOfThisProcess()
 
 std::set<std::uint64_t> openHandlesOfThisProcess()
 {
-    return numbersIn("/proc/self/fd");
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir("/proc/self/fd"), closedir);
+    if (!listing) {
+        throw std::system_error(errno, std::generic_category(), "no list of the open descriptors");
+    }
+    std::set<std::uint64_t> handles;
+    while (const dirent* entry = readdir(listing.get())) {
+        if (entry->d_name[0] != '.') {
+            handles.insert(std::stoull(entry->d_name));
+        }
+    }
+    // Less the listing's own, which a leak could move.
+    handles.erase(static_cast<std::uint64_t>(dirfd(listing.get())));
+    return handles;
 }
+
+namespace {
+
+/// The file's path, or what stands in its place for a socket, a pipe or the like.
+std::string whatIsOpen(std::uint64_t handle)
+{
+    std::error_code unreadable;
+    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(handle), unreadable).string();
+}
+
+} // namespace
 
 std::int64_t liveHeapBytes()
 {
@@ -295,5 +340,31 @@ void ServerConsole::pressCtrlC()
 }
 
 #endif
+
+ProcessState ProcessState::now()
+{
+    return {.threads = threadsOfThisProcess(),
+            .handles = openHandlesOfThisProcess(),
+            .windowsObjects = win32::openHandles()};
+}
+
+void expectSameAs(const ProcessState& before)
+{
+    EXPECT_EQ(win32::openHandles(), before.windowsObjects) << "mutexes, semaphores, events and threads";
+    const std::set<std::uint64_t> handles = openHandlesOfThisProcess();
+    std::string opened;
+    for (const std::uint64_t handle : handles) {
+        if (!before.handles.contains(handle)) {
+            opened.append(" ").append(std::to_string(handle)).append(" (").append(whatIsOpen(handle)).append(")");
+        }
+    }
+    EXPECT_EQ(handles, before.handles) << "opened since:" << opened;
+    std::set<std::uint64_t> threads;
+    EXPECT_TRUE(eventually([&] {
+        threads = threadsOfThisProcess();
+        return std::ranges::includes(before.threads, threads);
+    })) << "threads: "
+        << testing::PrintToString(threads) << " of " << testing::PrintToString(before.threads);
+}
 
 } // namespace support

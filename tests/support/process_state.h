@@ -18,6 +18,22 @@ std::set<std::uint64_t> threadsOfThisProcess();
 /// and sockets as well as threads, events and every other kind of object.
 std::set<std::uint64_t> openHandlesOfThisProcess();
 
+/// What of its process a provider holds at one moment, to compare a later moment with.
+struct ProcessState {
+    std::set<std::uint64_t> threads;
+    std::set<std::uint64_t> handles;
+    /// What the steered Windows calls made and did not close (win32::openHandles). On Windows the handles leave events
+    /// out, and this counts those that the provider made.
+    int windowsObjects = 0;
+
+    static ProcessState now();
+};
+
+/// Fails the test unless the process holds what it held in `before`: the same handles and Windows objects, and none of
+/// the threads that it has started since. The system lists a thread for a moment after it has been joined, so that
+/// one is waited for.
+void expectSameAs(const ProcessState& before);
+
 /// Bytes of the C library's heap in use.
 std::int64_t liveHeapBytes();
 

@@ -1,5 +1,7 @@
 // CTRL-C as SIGINT, and the signals that the threads of the Windows calls leave to the server. POSIX has them alone.
 // Each case of a console runs in a child process, which tells on standard error what happens to it.
+#include "support/bounded_wait.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -38,7 +40,7 @@ void maskInterrupt(int how)
 /// Undoes whatever the child inherited from the test's runner, and ends it should it hang.
 void beginChild(void (*disposition)(int))
 {
-    alarm(60);
+    alarm(support::waitLimit.count());
     sem_init(&g_interruptOver, 0, 0);
     signal(SIGINT, disposition);
     maskInterrupt(SIG_UNBLOCK);
@@ -182,7 +184,8 @@ DWORD WINAPI tellBlockedSignals(LPVOID)
 TEST(Thread, TakesNoSignalsButItsOwnFaults)
 {
     HANDLE thread = CreateThread(nullptr, 0, tellBlockedSignals, nullptr, 0, nullptr);
-    EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(support::bounded("the thread's end", [thread] { return WaitForSingleObject(thread, INFINITE); }),
+              WAIT_OBJECT_0);
     CloseHandle(thread);
 }
 

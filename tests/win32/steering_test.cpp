@@ -1,4 +1,6 @@
 // What a test can set up: failures, the fake clock, the computer and the version of Windows.
+#include "support/bounded_wait.h"
+
 #include <winsock2.h>
 #include <win32_control.h>
 #include <windows.h>
@@ -9,7 +11,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,10 @@ TEST_F(Steering, ACallFailsAsOftenAsSetAfterSucceedingAsOftenAsSet)
         {win32::Call::createThread,
          [] {
              HANDLE thread = CreateThread(nullptr, 0, doNothing, nullptr, 0, nullptr);
-             return thread != nullptr && WaitForSingleObject(thread, INFINITE) == WAIT_OBJECT_0 && closed(thread);
+             return thread != nullptr &&
+                    support::bounded("the thread's end", [thread] { return WaitForSingleObject(thread, INFINITE); }) ==
+                        WAIT_OBJECT_0 &&
+                    closed(thread);
          }},
         {win32::Call::waitForSingleObject, [event] { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }},
         {win32::Call::getComputerName,
@@ -114,7 +118,7 @@ TEST_F(Steering, UnderTheFakeClockATimedWaitIsAPauseThatEndsWhenAllowed)
     win32::useFakeClock();
     const DWORD start = GetTickCount();
     HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    auto timedOut = std::async(std::launch::async, [event] { return WaitForSingleObject(event, 5000); });
+    support::Task timedOut("the end of a pause", [event] { return WaitForSingleObject(event, 5000); });
     ASSERT_TRUE(win32::awaitPause());
     win32::skipPauses(4999ms);
     ASSERT_TRUE(win32::awaitPause());
@@ -124,7 +128,7 @@ TEST_F(Steering, UnderTheFakeClockATimedWaitIsAPauseThatEndsWhenAllowed)
     EXPECT_EQ(GetTickCount(), start + 5000);
 
     // One that the object ends early leaves the clock where it was.
-    auto signalled = std::async(std::launch::async, [event] { return WaitForSingleObject(event, 1000); });
+    support::Task signalled("the end of a pause", [event] { return WaitForSingleObject(event, 1000); });
     ASSERT_TRUE(win32::awaitPause());
     SetEvent(event);
     EXPECT_EQ(signalled.get(), WAIT_OBJECT_0);

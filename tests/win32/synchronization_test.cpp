@@ -1,18 +1,21 @@
 #include <win32_control.h>
 #include <windows.h>
 
+#include "support/bounded_wait.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <future>
 #include <initializer_list>
 
 namespace {
 
+using support::bounded;
+
 template <class Work>
 auto onAnotherThread(Work work)
 {
-    return std::async(std::launch::async, work).get();
+    return support::Task("the other thread", work).get();
 }
 
 class Synchronization : public testing::Test {
@@ -38,7 +41,7 @@ TEST_F(Synchronization, AMutexWhoseOwnerEndedIsAbandonedToTheNextThreadThatWaits
 {
     HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
     EXPECT_EQ(onAnotherThread([mutex] { return WaitForSingleObject(mutex, 0); }), WAIT_OBJECT_0);
-    EXPECT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_ABANDONED);
+    EXPECT_EQ(bounded("the abandoned mutex", [mutex] { return WaitForSingleObject(mutex, INFINITE); }), WAIT_ABANDONED);
     EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
     EXPECT_TRUE(ReleaseMutex(mutex));
     EXPECT_TRUE(ReleaseMutex(mutex));
@@ -106,7 +109,7 @@ TEST_F(Synchronization, OnlyAManualEventStaysSet)
     for (const BOOL manual : {TRUE, FALSE}) {
         HANDLE event = CreateEventA(nullptr, manual, FALSE, nullptr);
         EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
-        auto waiter = std::async(std::launch::async, WaitForSingleObject, event, 3'600'000);
+        support::Task waiter("the event", [event] { return WaitForSingleObject(event, 3'600'000); });
         SetEvent(event);
         EXPECT_EQ(waiter.get(), WAIT_OBJECT_0);
         EXPECT_EQ(WaitForSingleObject(event, 0), manual ? WAIT_OBJECT_0 : WAIT_TIMEOUT);
@@ -132,7 +135,7 @@ TEST_F(Synchronization, AThreadIsGoneWhenItsWaitEndsAndStaysSignalled)
     HANDLE thread = CreateThread(nullptr, 0, awaitEvent, event, 0, nullptr);
     EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_TIMEOUT);
     SetEvent(event);
-    EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(bounded("the thread's end", [thread] { return WaitForSingleObject(thread, INFINITE); }), WAIT_OBJECT_0);
     EXPECT_TRUE(g_threadGone);
     EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
     EXPECT_EQ(onAnotherThread([thread] { return WaitForSingleObject(thread, INFINITE); }), WAIT_OBJECT_0);

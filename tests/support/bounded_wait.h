@@ -1,0 +1,123 @@
+// Waits for other threads and processes, each with a bound, so that a hang fails the test in seconds and says where.
+//
+// A thread that hangs can't be abandoned, and a future of std::async waits for its task in its destructor, so a wait
+// that outlasts its bound ends the test program.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+namespace support {
+
+/// Six times the longest wait where all is well: that for a client of the soak test under Wine, 5 s while the other
+/// tests run. Under the thread sanitizer it is below a second.
+inline constexpr std::chrono::seconds waitLimit{30};
+
+/// The running test's full name.
+inline std::string currentTest()
+{
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    return test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "no test";
+}
+
+/// Writes that the test waited waitLimit for `what` in vain, and ends the program at once with a failure.
+[[noreturn]] void endHungTest(const std::string& test, const std::string& what);
+
+/// For as long as it lives, the thread that made it waits for `what`. If that takes more than waitLimit, the program
+/// ends.
+class Deadline {
+public:
+    explicit Deadline(std::string what)
+        : m_watch([this, test = currentTest(), what = std::move(what)] {
+              std::unique_lock lock(m_mutex);
+              if (!m_over.wait_for(lock, waitLimit, [this] { return m_done; })) {
+                  endHungTest(test, what);
+              }
+          })
+    {
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+    ~Deadline()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_over.notify_one();
+        m_watch.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_over;
+    bool m_done = false;
+    std::thread m_watch;
+};
+
+/// What `wait` returns, which it must do within waitLimit.
+template <class Wait>
+decltype(auto) bounded(std::string what, Wait&& wait)
+{
+    const Deadline deadline(std::move(what));
+    return std::forward<Wait>(wait)();
+}
+
+/// Work on a thread of its own, as std::async(std::launch::async, ...) does it, whose end is awaited within waitLimit:
+/// by get, or else by the destructor.
+template <class Result>
+class Task {
+public:
+    template <class Work>
+    Task(std::string what, Work&& work)
+        : m_what(std::move(what)),
+          m_future(std::async(std::launch::async, std::forward<Work>(work)))
+    {
+    }
+    Task(Task&&) noexcept = default;
+    /// It would wait for the task that it replaces without a bound.
+    Task& operator=(Task&&) = delete;
+    ~Task()
+    {
+        if (m_future.valid()) {
+            awaitEnd();
+        }
+    }
+
+    /// Its result, or what it threw.
+    Result get()
+    {
+        awaitEnd();
+        return m_future.get();
+    }
+
+    /// Whether it ends within that time, which is less than waitLimit.
+    [[nodiscard]] bool endsWithin(std::chrono::milliseconds time) const
+    {
+        return m_future.wait_for(time) == std::future_status::ready;
+    }
+
+private:
+    void awaitEnd() const
+    {
+        if (m_future.wait_for(waitLimit) != std::future_status::ready) {
+            endHungTest(currentTest(), m_what);
+        }
+    }
+
+    std::string m_what;
+    std::future<Result> m_future;
+};
+
+template <class Work>
+Task(std::string, Work&&) -> Task<std::invoke_result_t<std::decay_t<Work>>>;
+
+} // namespace support
