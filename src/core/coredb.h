@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <vector>
 
 struct CoreLun {
@@ -95,11 +96,15 @@ struct CoreDevice {
     std::uint32_t beaconControl = 0;
     bool annotated = false;
 
-    // The event word is overwritten by every batch of events and by every request for the FC ports, so what must not
-    // be lost is kept beside it.
-    bool wasDown = false;          ///< the port has been down since a scan last found it online: targets may be missing
+    /// The state of the port before and after its targets were read, if it was the same: the targets are those of a
+    /// port in that state. None if the port changed meanwhile or could not be read, so that every state asks for a
+    /// new scan.
+    std::optional<KVPortState> scannedPortState;
+
+    // The event word is overwritten by every batch of events, by every request for the FC ports and by a rebuild that
+    // keeps the bits of the old record, so what must not be lost is kept beside it.
     bool alertOwed = false;        ///< a request saw the port change, and no notification has been made since
-    bool rebuildOwed = false;      ///< a request saw the port change, or a poll that may not rebuild saw it go down
+    bool rebuildOwed = false;      ///< a request saw the port change, and the record has not been replaced since
     bool eventsAskRebuild = false; ///< events asked for a rebuild, and the record has not been replaced since
 };
 

@@ -57,8 +57,10 @@ void ReadProperties(CoreDevice& device)
     Succeeded("KVGetHbaDeviceDriverProperty",
               CallLibrary(KVGetHbaDeviceDriverProperty, handle, &device.driverProperty));
     Succeeded("KVGetHbaDeviceNodeProperty", CallLibrary(KVGetHbaDeviceNodeProperty, handle, &device.nodeProperty));
-    Succeeded("KVGetHbaDevicePortProperty", CallLibrary(KVGetHbaDevicePortProperty, handle, 0U, &device.portProperty));
-    device.wasDown = device.portProperty.portState == KVPortState::offline;
+    if (Succeeded("KVGetHbaDevicePortProperty",
+                  CallLibrary(KVGetHbaDevicePortProperty, handle, 0U, &device.portProperty))) {
+        device.scannedPortState = device.portProperty.portState;
+    }
 
     // Only the 23xx models are sure to have a beacon.
     const KVStatus beaconStatus = CallLibrary(KVGetBeaconControl, handle, &device.beaconControl);
@@ -70,6 +72,19 @@ void ReadProperties(CoreDevice& device)
     constexpr std::uint32_t regionSize = sizeof device.nvramRegion1;
     Succeeded("KVGetNVRam", CallLibrary(KVGetNVRam, handle, 0U, 2U, device.nvramRegion2.data(), regionSize));
     Succeeded("KVGetNVRam", CallLibrary(KVGetNVRam, handle, 0U, 1U, device.nvramRegion1.data(), regionSize));
+}
+
+/// A port that changes while its targets are read may show some of them or none, whatever its state is at either end.
+void ConfirmPortState(CoreDevice& device)
+{
+    if (!device.scannedPortState) {
+        return;
+    }
+    KVPortProperty now{};
+    if (!Succeeded("KVGetHbaDevicePortProperty", CallLibrary(KVGetHbaDevicePortProperty, device.handle, 0U, &now)) ||
+        now.portState != device.scannedPortState) {
+        device.scannedPortState.reset();
+    }
 }
 
 void ReadTargets(CoreDevice& device)
@@ -84,6 +99,7 @@ void ReadTargets(CoreDevice& device)
     if (device.has(Capability::lunFailover)) {
         RetrievePathDataForTargets(device);
     }
+    ConfirmPortState(device);
 }
 
 /// Takes over the handle, whatever happens.

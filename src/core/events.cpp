@@ -61,7 +61,6 @@ bool HandleBatch(CoreDevice& device, std::span<const KVEvent> batch)
 
     if (word != 0 && word != device.state) {
         const bool down = (word & linkDown) != 0;
-        device.wasDown |= down;
         device.state = word | (down ? linkDownReported : changeReported);
         CoreLog(LogLevel::debug, "CoreHandleAEN: Notification status Device[%d] = [%04x]", device.instance,
                 device.state);
@@ -116,23 +115,23 @@ bool CheckPort(CoreDevice& device)
         return false;
     }
 
+    // The event word tells what clients have been told, not what the inventory holds: a rebuild keeps the bits of a
+    // port that its scan may have found back, and events and requests rewrite them. The targets are those that the
+    // scan found, so a port that is not in the state that the scan saw asks for a rebuild at every poll, until one
+    // sees it so. The first poll may not rebuild, and the second asks again.
+    const bool rescan = device.scannedPortState != port.portState;
     const bool reported = (device.state & linkDownReported) != 0;
     if (port.portState == KVPortState::offline) {
-        // The scan found targets behind the port, and they are gone. The first poll may not rebuild, so the request
-        // stays on the record until a rebuild replaces it.
-        device.rebuildOwed |= !reported && !device.wasDown;
-        device.wasDown = true;
         device.state |= linkDown;
         NotifyPortState(device);
         device.state |= linkDownReported;
-        return !reported;
+        return rescan;
     }
     if (port.portState != KVPortState::online) {
         return false;
     }
     if ((device.state & linkDown) == 0) {
-        // An event or a request may have cleared the bit, but the port's targets are still to be found.
-        return device.wasDown;
+        return rescan;
     }
     device.state &= ~(linkDown | linkDownReported);
     if (reported) {
@@ -176,7 +175,7 @@ bool CoreHandlePortStateChange()
 
 bool CoreRefreshPort(CoreDevice& device)
 {
-    const bool knownAsDown = device.wasDown || (device.state & linkDown) != 0;
+    const bool knownAsDown = (device.state & linkDown) != 0 || device.scannedPortState != KVPortState::online;
     device.state = 0;
     if (KVGetHbaDevicePortProperty(device.handle, 0, &device.portProperty) != KV_OK) {
         return false;

@@ -34,7 +34,7 @@ std::vector<DeviceSnapshot> CoreSnapshotDevices()
 {
     std::vector<DeviceSnapshot> snapshot;
     for (const CoreDevice& device : CoreGetDB().devices) {
-        snapshot.push_back({device.identity(), device.instance, device.state, device.wasDown});
+        snapshot.push_back({device.identity(), device.instance, device.state});
     }
     return snapshot;
 }
@@ -49,7 +49,6 @@ bool Restore(const DeviceSnapshot& old)
     }
     CoreLog(LogLevel::debug, "DeviceStatePersist: Copying state HBA[%d].state = %x", device->instance, device->state);
     device->state = old.state & (DeviceState::linkDown | DeviceState::linkDownReported);
-    device->wasDown |= old.wasDown && device->portProperty.portState != KVPortState::online;
     return true;
 }
 

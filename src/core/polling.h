@@ -15,7 +15,6 @@ struct DeviceSnapshot {
     DeviceIdentity identity;
     std::uint32_t instance;
     std::uint32_t state;
-    bool wasDown;
 };
 
 /// What the polling thread remembers of a rebuild that found fewer adapters than it freed. A scan ends at the first

@@ -102,6 +102,7 @@ IKVFoGetLunData mode 0 into 532512
 IKVFoGetTargetData mode 0 into 8224
 KVGetHbaSupportedFeatureList into 92
 IKVFoGetPaths mode 1 into 9272
+KVGetHbaDevicePortProperty into 146
 KVEnableAen
 KVOpenDevice
 )");

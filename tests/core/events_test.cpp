@@ -75,19 +75,26 @@ TEST_F(Events, AnAdapterThatCannotBeAskedOrLiesDoesNoHarm)
 
 TEST_F(Events, ThePortCheck)
 {
+    // The rebuild asked for follows the port's state at the scan, and the notification the event word.
     const struct {
+        std::uint8_t scanned;
         std::uint32_t before;
         std::uint8_t portState;
         std::string notified;
         std::uint32_t after;
         bool rebuild;
     } cases[] = {
-        {0x0008, 1, "", 0x0008, false}, {0x0008, 3, "0009", 0x1009, true}, {0x1001, 3, "1001", 0x1001, false},
-        {0x1001, 2, "", 0x1001, false}, {0x1011, 1, "0010", 0x0010, true}, {0x0001, 1, "", 0x0000, true},
+        {1, 0x0008, 1, "", 0x0008, false},     {1, 0x0008, 3, "0009", 0x1009, true},
+        {1, 0x1001, 3, "1001", 0x1001, true},  {3, 0x1001, 3, "1001", 0x1001, false},
+        {3, 0x0000, 3, "0001", 0x1001, false}, {3, 0x0008, 1, "", 0x0008, true},
+        {1, 0x1001, 2, "", 0x1001, false},     {1, 0x1011, 1, "0010", 0x0010, true},
+        {1, 0x0001, 1, "", 0x0000, true},      {2, 0x0000, 1, "", 0x0000, true},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(&row - cases);
-        scan({.ports = {makePort(1)}});
+        fabric::Port port = makePort(1);
+        port.state = row.scanned;
+        scan({.ports = {port}});
         device().state = row.before;
         fabric::change([&](fabric::Fabric& fabric) { fabric.ports[0].state = row.portState; });
 
@@ -99,7 +106,7 @@ TEST_F(Events, ThePortCheck)
                       (row.rebuild ? "Info: CoreHandlePortStateChange: Rebuilding CoreDB...\n" : ""));
         EXPECT_EQ(takeNotifications(), notified ? Texts{"0: state " + row.notified} : Texts{});
         EXPECT_EQ(device().state, row.after);
-        EXPECT_EQ(device().portProperty.portState, KVPortState::online) << "the check has a block of its own";
+        EXPECT_EQ(device().portProperty.portState, KVPortState{row.scanned}) << "the check has a block of its own";
     }
 }
 

@@ -9,7 +9,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <random>
 #include <stdexcept>
 
 namespace {
@@ -270,6 +273,223 @@ TEST_F(Polling, EachChangeOfAPortRebuildsOnceWhoeverSeesItFirst)
         }
     }
 }
+
+/// Where a rebuild finds the port changed: before it opens the adapter again, between the port's state and its
+/// targets, or once it has read them.
+struct Moment {
+    const char* call;
+    const char* name;
+};
+
+constexpr Moment beforeTheScan{"KVCloseDevice", "before the scan"};
+constexpr Moment moments[] = {
+    beforeTheScan, {"KVGetNVRam", "before the targets"}, {"KVEnableAen", "after the targets"}};
+
+std::uint8_t otherThan(std::uint8_t state)
+{
+    return state == online ? offline : online;
+}
+
+/// What happens to the first port ahead of a poll, and during its rebuild if it makes one.
+struct PortStep {
+    std::uint8_t state = online;
+    std::vector<std::uint32_t> events;
+    bool request = false;
+    bool portUnread = false; ///< the port check cannot read the port's state
+    bool busyOpen = false;   ///< a rebuild cannot open the adapter, once
+    const Moment* change = nullptr;
+    std::vector<std::uint32_t> changeEvents;
+
+    std::string text() const
+    {
+        std::string text = state == online ? "online" : "offline";
+        for (const std::uint32_t event : events) {
+            text += ", event " + std::to_string(event);
+        }
+        text += request ? ", a request" : "";
+        text += portUnread ? ", the port check cannot read it" : "";
+        text += busyOpen ? ", a rebuild finds the adapter busy" : "";
+        if (change != nullptr) {
+            text += std::string(", a rebuild finds it ") + (state == online ? "offline " : "online ") + change->name;
+            text += changeEvents.empty() ? "" : " with its event";
+        }
+        return text;
+    }
+};
+
+/// Steps drawn at random from a seed, the same on every platform.
+class PortSteps {
+public:
+    explicit PortSteps(std::uint32_t seed) : m_random(seed) {}
+
+    /// As the start may see them: before the first scan, and during it.
+    PortStep first()
+    {
+        PortStep step = next();
+        step.request = step.portUnread = step.busyOpen = false;
+        if (step.change == &beforeTheScan) {
+            step.change = nullptr;
+        }
+        return step;
+    }
+
+    PortStep next()
+    {
+        PortStep step;
+        step.state = chance(50) ? online : offline;
+        if (const std::uint32_t events = draw(20); events < 5) {
+            step.events = {step.state == online ? linkUp : linkDown};
+        } else if (events < 7) {
+            step.events = {linkDown, linkUp};
+        } else if (events < 10) {
+            step.events = {fabricChange};
+        }
+        step.request = chance(30);
+        step.portUnread = chance(10);
+        step.busyOpen = chance(10);
+        if (chance(40)) {
+            step.change = &moments[draw(std::size(moments))];
+            if (chance(50)) {
+                step.changeEvents = {step.state == online ? linkDown : linkUp};
+            }
+        }
+        return step;
+    }
+
+private:
+    // Drawn without a distribution of the standard library, whose results differ between implementations.
+    std::uint32_t draw(std::size_t bound) { return static_cast<std::uint32_t>(m_random() % bound); }
+    bool chance(std::uint32_t percent) { return draw(100) < percent; }
+
+    std::minstd_rand m_random;
+};
+
+/// The port's state at the polls and during the rebuilds, with events, requests and a busy adapter, drawn from a seed.
+class Sequence : public Polling, public testing::WithParamInterface<std::uint32_t> {
+protected:
+    static constexpr std::size_t targets = 2;
+    static constexpr std::size_t luns = 3;
+
+    Sequence()
+    {
+        fabric::Port port = makePort(1, {makeTarget(1), makeTarget(2)});
+        port.targets[1].luns[0].count = 2;
+        fabric::set({.ports = {port}});
+    }
+
+    /// Runs `run`, a poll or the start, with the change that `step` makes during a scan. True if it scanned.
+    bool scanning(const PortStep& step, const std::function<void()>& run)
+    {
+        bool scanned = false;
+        fabric::observeCalls([this, &step, &scanned](const fabric::Call& call) {
+            scanned |= call.name == "KVOpenDevice";
+            if (step.change != nullptr && call.name == step.change->call && m_state == step.state) {
+                m_state = otherThan(step.state);
+                setPort(m_state, step.changeEvents);
+            }
+        });
+        run();
+        fabric::observeCalls({});
+        return scanned;
+    }
+
+    /// The targets and the logical units listed for the port; none without the adapter.
+    static std::pair<std::size_t, std::size_t> listed()
+    {
+        const CoreLock lock;
+        std::pair<std::size_t, std::size_t> listed;
+        for (const CoreDevice& device : CoreGetDB().devices) {
+            listed.first += device.targets.size();
+            for (const CoreTarget& target : device.targets) {
+                listed.second += target.luns.size();
+            }
+        }
+        return listed;
+    }
+
+    static bool adapterListed()
+    {
+        const CoreLock lock;
+        return !CoreGetDB().devices.empty();
+    }
+
+    /// The last state that the notifications tell, if they tell one.
+    static std::optional<std::uint32_t> lastStateIn(const Texts& notifications)
+    {
+        constexpr std::string_view state = "0: state ";
+        const auto last = std::ranges::find_if(notifications.rbegin(), notifications.rend(),
+                                               [&state](const std::string& text) { return text.starts_with(state); });
+        if (last == notifications.rend()) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint32_t>(std::stoul(last->substr(state.size()), nullptr, 16));
+    }
+
+    static bool saysDown(std::optional<std::uint32_t> state) { return state && (*state & 0x0001) != 0; }
+
+    std::uint8_t m_state = online; ///< the port's, as the test has set it
+};
+
+TEST_P(Sequence, TheInventoryFollowsThePortFromThePollAfterTheOneThatFindsItsState)
+{
+    PortSteps steps(GetParam());
+    PortStep step = steps.first();
+    std::string history = "the start: " + step.text() + "\n";
+    m_state = step.state;
+    setPort(step.state, step.events);
+    scanning(step, [this] { start(); });
+    Texts notified = takeNotifications();
+    std::optional<std::uint32_t> told = lastStateIn(notified);
+
+    // The first poll that found the port in the state that it has kept since, if one has.
+    constexpr int none = -1;
+    int foundAt = 0;
+    for (int poll = 1; poll <= 40 && !HasFailure(); ++poll) {
+        step = steps.next();
+        history += "poll " + std::to_string(poll) + ": " + step.text() + "\n";
+        SCOPED_TRACE(history);
+        if (step.state != m_state) {
+            m_state = step.state;
+            foundAt = none;
+        }
+        setPort(step.state, step.events);
+        const bool checked = adapterListed() && !step.portUnread;
+        if (adapterListed() && step.request) {
+            request();
+        }
+        if (step.portUnread) {
+            fabric::addScript({.call = "KVGetHbaDevicePortProperty", .port = 0U, .times = 1, .status = busy});
+        }
+        if (step.busyOpen) {
+            fabric::addScript({.call = "KVOpenDevice", .port = 0U, .times = 1, .status = busy});
+        }
+
+        const std::uint8_t checkedState = m_state;
+        const bool scanned = scanning(step, [&notified] { notified = Polling::poll(); });
+        fabric::change([](fabric::Fabric& fabric) { fabric.scripts.clear(); });
+        if (checked && foundAt == none) {
+            foundAt = poll;
+        }
+        if (m_state != checkedState) {
+            foundAt = none;
+        }
+        told = lastStateIn(notified).has_value() ? lastStateIn(notified) : told;
+
+        if (checked && checkedState == offline) {
+            EXPECT_TRUE(saysDown(lastStateIn(notified))) << "a poll that finds the port offline says so";
+        }
+        if (foundAt == none || foundAt == poll || (step.busyOpen && scanned)) {
+            continue;
+        }
+        const bool isOnline = m_state == online;
+        EXPECT_EQ(listed(), std::make_pair(isOnline ? targets : 0, isOnline ? luns : 0));
+        if (isOnline) {
+            EXPECT_FALSE(saysDown(told)) << "clients that were told that it went down hear that it is back";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, Sequence, testing::Range(1U, 13U));
 
 TEST_F(Polling, AFlapThatOnlyRequestsSawIsAnnounced)
 {
