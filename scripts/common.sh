@@ -8,10 +8,12 @@ shopt -s inherit_errexit
 set -o errtrace
 trap 'report_stop "$?" "${PIPESTATUS[*]}" "$BASH_COMMAND" "${BASH_SOURCE[0]}" "$LINENO"' ERR
 
-# ending STATUS: how a command ended, a signal by its name.
+# ending STATUS: how a command ended, a signal by its name. A status above 128 is a signal's only if the signal exists:
+# "exit 255" gives 255 too.
 ending() {
-    if (($1 > 128)); then
-        echo "signal $(kill -l "$(($1 - 128))") (status $1)"
+    local name
+    if (($1 > 128)) && name=$(kill -l "$(($1 - 128))" 2>/dev/null); then
+        echo "signal $name (status $1)"
     else
         echo "status $1"
     fi
