@@ -1,4 +1,5 @@
-# Sourced by ./run, ./test and .ci/run. What these functions print goes to standard error.
+# Sourced by ./run, ./test, .ci/run and the scripts. What these functions print goes to standard error, but for the
+# lines of text_lines.
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -8,10 +9,12 @@ shopt -s inherit_errexit
 set -o errtrace
 trap 'report_stop "$?" "${PIPESTATUS[*]}" "$BASH_COMMAND" "${BASH_SOURCE[0]}" "$LINENO"' ERR
 
-# ending STATUS: how a command ended, a signal by its name.
+# ending STATUS: how a command ended, a signal by its name. A status above 128 is a signal's only if the signal exists:
+# "exit 255" gives 255 too.
 ending() {
-    if (($1 > 128)); then
-        echo "signal $(kill -l "$(($1 - 128))") (status $1)"
+    local name
+    if (($1 > 128)) && name=$(kill -l "$(($1 - 128))" 2>/dev/null); then
+        echo "signal $name (status $1)"
     else
         echo "status $1"
     fi
@@ -29,6 +32,34 @@ report_stop() {
     else
         printf '%s:%s: "%s" stopped with %s\n' "$4" "$5" "$3" "$(ending "$1")"
     fi >&2
+}
+
+# text_lines FILE lf|crlf: the lines of the text file FILE, each ended with LF. Every line of FILE, the last too, must
+# end with LF, or with CR LF as Windows writes a text, and a CR LF becomes LF; an empty file is no text. Otherwise it
+# prints nothing and fails, saying why. It doesn't rely on errexit, which is off where a caller tests it.
+text_lines() {
+    local file=$1 ending=$2 bare first
+    if [[ ! -s $file ]]; then
+        echo "$file is empty" >&2
+        return 1
+    fi
+    if [[ $(tail -c 1 "$file" | od -An -tx1 | tr -d ' \n') != 0a ]]; then
+        echo "$file: its last line has no line end" >&2
+        return 1
+    fi
+    if [[ $ending == lf ]]; then
+        cat "$file"
+        return
+    fi
+    bare=$(grep -acv $'\r$' "$file") || true
+    if ((bare > 0)); then
+        # Of a long line, its start. A CR is shown as \r, since a terminal would hide it.
+        first=$(grep -anv -m 1 $'\r$' "$file" | cut -c 1-160 | sed 's/\r/\\r/g') || true
+        printf '%s: %d of %d lines end with LF alone, not CR LF; the first, line %s: %s\n' "$file" "$bare" \
+            "$(wc -l <"$file")" "${first%%:*}" "${first#*:}" >&2
+        return 1
+    fi
+    sed 's/\r$//' "$file"
 }
 
 build_packages=(g++ cmake ninja-build libhbaapi-dev nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev
