@@ -23,13 +23,7 @@ TEST_F(Sweep, TheProviderSurvivesTheFailureOfEachLibraryCall)
     constexpr std::uint32_t failure = 1;
     const fabric::Fabric healthy = demandingFabric();
     enableFabricScan();
-
-    for (const std::string_view call : fabric::callNames()) {
-        SCOPED_TRACE(call);
-        fabric::set(healthy);
-        fabric::addScript({.call = std::string(call), .status = failure});
-        fabric::recordCalls();
-
+    const auto live = [this] {
         standardOutputOf([this] {
             start();
             announceNewDevice();
@@ -37,10 +31,32 @@ TEST_F(Sweep, TheProviderSurvivesTheFailureOfEachLibraryCall)
         });
         enumerateEveryClass(server());
         unload();
+    };
+
+    // What the runtimes, the test framework, the server and the stand-ins make when first used, they keep (see
+    // restart_test.cpp), such as two semaphores on Windows and the thread sanitizer's own thread. So a life with
+    // nothing failed comes first.
+    {
+        SCOPED_TRACE("a life with no call failed");
+        fabric::set(healthy);
+        live();
+    }
+    for (const std::string_view call : fabric::callNames()) {
+        SCOPED_TRACE(call);
+        fabric::set(healthy);
+        fabric::addScript({.call = std::string(call), .status = failure});
+        fabric::recordCalls();
+        // The stop's own checks see the device libraries' handles and the Windows objects. Files, sockets and
+        // threads are the process's, and each life is measured against the process just before it, so that what an
+        // error path leaves open is charged to its call alone.
+        const ProcessState before = ProcessState::now();
+
+        live();
 
         EXPECT_THAT(fabric::calls(call), Not(IsEmpty())) << "it was never made";
         EXPECT_THAT(readFile(coreLog), AllOf(Not(HasSubstr("Interrupted by an exception")),
                                              EndsWith("Finished cleaning up resources...\n")));
+        expectSameAs(before);
     }
 }
 

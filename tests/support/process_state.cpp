@@ -133,11 +133,14 @@ std::set<std::uint64_t> threadsOfThisProcess()
 ///
 /// Events are left out. A lock of the C++ runtime makes one when it is first contended, and keeps it as long as the
 /// lock lives: a library's for as long as the library is loaded. Those that the provider creates itself the steering
-/// counts.
+/// counts. The standard streams' are left out as well: each redirection of one (standardOutputOf) puts a new handle
+/// behind it, whose value depends on what else is open at that moment.
 std::set<std::uint64_t> openHandlesOfThisProcess()
 {
     constexpr std::uintptr_t step = 4;
     constexpr std::uintptr_t end = 256 * step;
+    std::array<HANDLE, standardStreams.size()> streams{};
+    std::ranges::transform(standardStreams, streams.begin(), GetStdHandle);
     std::set<std::uint64_t> handles;
     for (std::uintptr_t value = step, last = 0; value - last < end; value += step) {
         // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle is a number, never dereferenced
@@ -145,7 +148,7 @@ std::set<std::uint64_t> openHandlesOfThisProcess()
         DWORD flags = 0;
         if (GetHandleInformation(handle, &flags)) {
             last = value;
-            if (kindOf(handle) != L"Event") {
+            if (kindOf(handle) != L"Event" && std::ranges::find(streams, handle) == streams.end()) {
                 handles.insert(value);
             }
         }
@@ -155,12 +158,18 @@ std::set<std::uint64_t> openHandlesOfThisProcess()
 
 namespace {
 
-/// The kind of object, such as "File" or "Thread".
+/// The kind of object, such as "File" or "Thread", and a file's path where it has one.
 std::string whatIsOpen(std::uint64_t handle)
 {
     // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle is a number, never dereferenced
-    const std::wstring kind = kindOf(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(handle)));
-    return {kind.begin(), kind.end()};
+    const auto open = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(handle));
+    std::wstring what = kindOf(open);
+    std::array<wchar_t, MAX_PATH> path{};
+    const DWORD length = GetFinalPathNameByHandleW(open, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (length > 0 && length < path.size()) {
+        what.append(L" ").append(path.data(), length);
+    }
+    return {what.begin(), what.end()};
 }
 
 } // namespace
