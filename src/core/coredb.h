@@ -104,7 +104,7 @@ struct CoreDevice {
     // The event word is overwritten by every batch of events, by every request for the FC ports and by a rebuild that
     // keeps the bits of the old record, so what must not be lost is kept beside it.
     bool alertOwed = false;        ///< a request saw the port change, and no notification has been made since
-    bool rebuildOwed = false;      ///< a request saw the port change, and the record has not been replaced since
+    bool rebuildOwed = false;      ///< a request or a port check asked for a rebuild, and none has replaced the record
     bool eventsAskRebuild = false; ///< events asked for a rebuild, and the record has not been replaced since
 };
 

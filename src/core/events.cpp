@@ -117,8 +117,7 @@ bool CheckPort(CoreDevice& device)
 
     // The event word tells what clients have been told, not what the inventory holds: a rebuild keeps the bits of a
     // port that its scan may have found back, and events and requests rewrite them. The targets are those that the
-    // scan found, so a port that is not in the state that the scan saw asks for a rebuild at every poll, until one
-    // sees it so. The first poll may not rebuild, and the second asks again.
+    // scan found, so a port that is not in the state that the scan saw asks for a rebuild.
     const bool rescan = device.scannedPortState != port.portState;
     const bool reported = (device.state & linkDownReported) != 0;
     if (port.portState == KVPortState::offline) {
@@ -142,11 +141,12 @@ bool CheckPort(CoreDevice& device)
 
 bool HandlePort(CoreDevice& device)
 {
-    const bool rebuild = CheckPort(device);
+    // The first poll may not rebuild, and the next one may not be able to read the port.
+    device.rebuildOwed |= CheckPort(device);
     if (device.alertOwed) {
         NotifyPortState(device);
     }
-    return rebuild || device.rebuildOwed;
+    return device.rebuildOwed;
 }
 
 bool HandleEveryDevice(bool (*handle)(CoreDevice&), const char* rebuildLine)
@@ -175,19 +175,16 @@ bool CoreHandlePortStateChange()
 
 bool CoreRefreshPort(CoreDevice& device)
 {
-    const bool knownAsDown = (device.state & linkDown) != 0 || device.scannedPortState != KVPortState::online;
+    const bool wasDown = (device.state & linkDown) != 0;
     device.state = 0;
-    if (KVGetHbaDevicePortProperty(device.handle, 0, &device.portProperty) != KV_OK) {
-        return false;
-    }
-
-    const KVPortState now = device.portProperty.portState;
-    if (now == KVPortState::offline) {
+    const bool read = KVGetHbaDevicePortProperty(device.handle, 0, &device.portProperty) == KV_OK;
+    if (read && device.portProperty.portState == KVPortState::offline) {
         device.state = linkDown | linkDownReported;
     }
-    if (now == (knownAsDown ? KVPortState::online : KVPortState::offline)) {
+    // The polls tell clients of a change in the link by comparing the port with the word, which this has rewritten.
+    if (((device.state & linkDown) != 0) != wasDown) {
         device.alertOwed = true;
         device.rebuildOwed = true;
     }
-    return true;
+    return read;
 }

@@ -39,10 +39,33 @@ std::vector<DeviceSnapshot> CoreSnapshotDevices()
     return snapshot;
 }
 
+/// No port has the world-wide name 0: the port's properties could not be read when the record was made.
+bool Named(const DeviceIdentity& identity)
+{
+    return identity.portWWN != Wwn{};
+}
+
+/// The new record of the same adapter. One whose port could not be read, in either scan, can only be told by its
+/// instance number, which stays the adapter's while no adapter before it comes or goes.
+CoreDevice* FindSuccessor(const DeviceSnapshot& old)
+{
+    if (Named(old.identity)) {
+        if (CoreDevice* same = CoreFindDeviceByIdentity(old.identity); same != nullptr) {
+            return same;
+        }
+    }
+    for (CoreDevice& device : CoreGetDB().devices) {
+        if (device.instance == old.instance && (!Named(old.identity) || !Named(device.identity()))) {
+            return &device;
+        }
+    }
+    return nullptr;
+}
+
 /// False if the adapter is not there.
 bool Restore(const DeviceSnapshot& old)
 {
-    CoreDevice* device = CoreFindDeviceByIdentity(old.identity);
+    CoreDevice* device = FindSuccessor(old);
     if (device == nullptr) {
         CoreLog(LogLevel::debug, "DeviceStatePersist: Cannot find HBA - instance (%d) to maintain", old.instance);
         return false;

@@ -281,13 +281,18 @@ struct Moment {
     const char* name;
 };
 
-constexpr Moment beforeTheScan{"KVCloseDevice", "before the scan"};
 constexpr Moment moments[] = {
-    beforeTheScan, {"KVGetNVRam", "before the targets"}, {"KVEnableAen", "after the targets"}};
+    {"KVCloseDevice", "before the scan"}, {"KVGetNVRam", "before the targets"}, {"KVEnableAen", "after the targets"}};
+constexpr const Moment* beforeTheScan = &moments[0];
 
 std::uint8_t otherThan(std::uint8_t state)
 {
     return state == online ? offline : online;
+}
+
+std::string nameOf(std::uint8_t state)
+{
+    return state == online ? "online" : state == offline ? "offline" : "suspended";
 }
 
 /// What happens to the first port ahead of a poll, and during its rebuild if it makes one.
@@ -302,7 +307,7 @@ struct PortStep {
 
     std::string text() const
     {
-        std::string text = state == online ? "online" : "offline";
+        std::string text = nameOf(state);
         for (const std::uint32_t event : events) {
             text += ", event " + std::to_string(event);
         }
@@ -310,7 +315,7 @@ struct PortStep {
         text += portUnread ? ", the port check cannot read it" : "";
         text += busyOpen ? ", a rebuild finds the adapter busy" : "";
         if (change != nullptr) {
-            text += std::string(", a rebuild finds it ") + (state == online ? "offline " : "online ") + change->name;
+            text += ", a rebuild finds it " + nameOf(otherThan(state)) + " " + change->name;
             text += changeEvents.empty() ? "" : " with its event";
         }
         return text;
@@ -327,7 +332,7 @@ public:
     {
         PortStep step = next();
         step.request = step.portUnread = step.busyOpen = false;
-        if (step.change == &beforeTheScan) {
+        if (step.change == beforeTheScan) {
             step.change = nullptr;
         }
         return step;
@@ -335,18 +340,26 @@ public:
 
     PortStep next()
     {
+        constexpr std::uint32_t lipReset = 4;
         PortStep step;
-        step.state = chance(50) ? online : offline;
+        const std::uint32_t state = draw(20);
+        step.state = state < 9 ? online : state < 18 ? offline : suspended;
         if (const std::uint32_t events = draw(20); events < 5) {
             step.events = {step.state == online ? linkUp : linkDown};
         } else if (events < 7) {
             step.events = {linkDown, linkUp};
-        } else if (events < 10) {
+        } else if (events < 8) {
             step.events = {fabricChange};
+        } else if (events < 9) {
+            step.events = {deviceUpdate};
+        } else if (events < 10) {
+            step.events = {loopInitialised, lipReset};
         }
         step.request = chance(30);
         step.portUnread = chance(10);
-        step.busyOpen = chance(10);
+        // Busy for a moment: the retries give up on an adapter that stays busy for four rebuilds.
+        step.busyOpen = !m_wasBusy && chance(10);
+        m_wasBusy = step.busyOpen;
         if (chance(40)) {
             step.change = &moments[draw(std::size(moments))];
             if (chance(50)) {
@@ -362,6 +375,7 @@ private:
     bool chance(std::uint32_t percent) { return draw(100) < percent; }
 
     std::minstd_rand m_random;
+    bool m_wasBusy = false;
 };
 
 /// The port's state at the polls and during the rebuilds, with events, requests and a busy adapter, drawn from a seed.
@@ -385,12 +399,21 @@ protected:
             scanned |= call.name == "KVOpenDevice";
             if (step.change != nullptr && call.name == step.change->call && m_state == step.state) {
                 m_state = otherThan(step.state);
-                setPort(m_state, step.changeEvents);
+                change(m_state, step.changeEvents);
             }
         });
         run();
         fabric::observeCalls({});
         return scanned;
+    }
+
+    /// Events queue up until a poll reads them.
+    static void change(std::uint8_t state, const std::vector<std::uint32_t>& events)
+    {
+        fabric::change([&](fabric::Fabric& fabric) {
+            fabric.ports[0].state = state;
+            fabric.ports[0].events.insert(fabric.ports[0].events.end(), events.begin(), events.end());
+        });
     }
 
     /// The targets and the logical units listed for the port; none without the adapter.
@@ -436,7 +459,7 @@ TEST_P(Sequence, TheInventoryFollowsThePortFromThePollAfterTheOneThatFindsItsSta
     PortStep step = steps.first();
     std::string history = "the start: " + step.text() + "\n";
     m_state = step.state;
-    setPort(step.state, step.events);
+    change(step.state, step.events);
     scanning(step, [this] { start(); });
     Texts notified = takeNotifications();
     std::optional<std::uint32_t> told = lastStateIn(notified);
@@ -452,7 +475,7 @@ TEST_P(Sequence, TheInventoryFollowsThePortFromThePollAfterTheOneThatFindsItsSta
             m_state = step.state;
             foundAt = none;
         }
-        setPort(step.state, step.events);
+        change(step.state, step.events);
         const bool checked = adapterListed() && !step.portUnread;
         if (adapterListed() && step.request) {
             request();
@@ -474,11 +497,14 @@ TEST_P(Sequence, TheInventoryFollowsThePortFromThePollAfterTheOneThatFindsItsSta
             foundAt = none;
         }
         told = lastStateIn(notified).has_value() ? lastStateIn(notified) : told;
+        for (const std::string& notification : notified) {
+            history += "    " + notification + "\n";
+        }
 
         if (checked && checkedState == offline) {
             EXPECT_TRUE(saysDown(lastStateIn(notified))) << "a poll that finds the port offline says so";
         }
-        if (foundAt == none || foundAt == poll || (step.busyOpen && scanned)) {
+        if (foundAt == none || foundAt == poll || (step.busyOpen && scanned) || m_state == suspended) {
             continue;
         }
         const bool isOnline = m_state == online;
@@ -489,7 +515,7 @@ TEST_P(Sequence, TheInventoryFollowsThePortFromThePollAfterTheOneThatFindsItsSta
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, Sequence, testing::Range(1U, 13U));
+INSTANTIATE_TEST_SUITE_P(, Sequence, testing::Range(1U, 25U));
 
 TEST_F(Polling, AFlapThatOnlyRequestsSawIsAnnounced)
 {
