@@ -1,7 +1,8 @@
 // Waits for other threads and processes, each with a bound, so that a hang fails the test in seconds and says where.
 //
 // A thread that hangs can't be abandoned, and a future of std::async waits for its task in its destructor, so a wait
-// that outlasts its bound ends the test program.
+// that outlasts its bound ends the test program. Before that, the program ends its child processes and puts back what
+// the test changed outside itself (undo.h).
 #pragma once
 
 #include <gtest/gtest.h>
