@@ -7,6 +7,7 @@
 
 #include <tlhelp32.h>
 #else
+#include <pthread.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -123,11 +124,76 @@ void endChildProcesses()
     std::_Exit(EXIT_FAILURE);
 }
 
+/// The running test and when its time is up, which a thread of its own checks each second. That thread lives as long
+/// as the program, and is never joined: a test's child process may end the program without returning from the test.
+/// It shares nothing with the test but two atomics, since whatever else it used could make a handle of Windows'
+/// meanwhile, and a test may count on the value of a handle that it has closed being free.
+class TestWatch {
+public:
+    TestWatch()
+    {
+#ifdef _WIN32
+        std::thread([this] { watch(); }).detach();
+#else
+        // The signals are the test's, which may leave one unblocked on its own thread alone for it to arrive there.
+        // The new thread starts with the mask of this one.
+        sigset_t all;
+        sigset_t before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &before);
+        std::thread([this] { watch(); }).detach();
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+#endif
+    }
+
+    /// GoogleTest keeps the test for as long as the program runs.
+    void begin(const testing::TestInfo& test)
+    {
+        m_end = (Clock::now() + testLimit).time_since_epoch().count();
+        m_test = &test;
+    }
+    void end()
+    {
+        m_test = nullptr;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    [[noreturn]] void watch() const
+    {
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            const testing::TestInfo* test = m_test;
+            if (test != nullptr && Clock::now().time_since_epoch().count() > m_end) {
+                endProgram(std::string(test->test_suite_name()) + "." + test->name() + " did not end within " +
+                           std::to_string(testLimit.count()) + " s: it hangs outside the bounded waits.");
+            }
+        }
+    }
+
+    std::atomic<Clock::rep> m_end{0};
+    std::atomic<const testing::TestInfo*> m_test{nullptr}; ///< null between tests
+};
+
+/// GoogleTest deletes it at the program's end, but not what it watches with, whose thread never ends.
+class TestBound : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo& test) override { m_watch.begin(test); }
+    void OnTestEnd(const testing::TestInfo&) override { m_watch.end(); }
+
+    TestWatch& m_watch = *new TestWatch;
+};
+
 } // namespace
 
 void endHungTest(const std::string& test, const std::string& what)
 {
     endProgram(test + " gave up after " + std::to_string(waitLimit.count()) + " s of waiting for " + what + ".");
+}
+
+void boundEveryTest()
+{
+    testing::UnitTest::GetInstance()->listeners().Append(new TestBound);
 }
 
 } // namespace support
