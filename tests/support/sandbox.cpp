@@ -1,5 +1,7 @@
 #include "support/sandbox.h"
 
+#include "support/bounded_wait.h"
+
 #ifdef _WIN32
 #include <winsock2.h>
 #endif
@@ -165,7 +167,8 @@ Sandbox::~Sandbox()
 void advance(std::chrono::seconds time)
 {
     win32::skipPauses(time);
-    if (!win32::awaitPause()) {
+    // A polling thread that does not come to rest is hung, and the provider's stop would wait for it.
+    if (!bounded("the polling thread to come to rest", win32::awaitPause)) {
         throw std::runtime_error("the polling thread did not come to rest");
     }
 }
