@@ -38,22 +38,27 @@ private:
     {
         std::error_code ignored;
         std::filesystem::current_path(m_previous, ignored);
-        std::filesystem::remove_all(m_path, ignored);
+        removeAll();
     }
 
     /// The test's threads may go on meanwhile. Where the directory was on POSIX, they can make no more files. Windows
     /// removes no directory that is a process's current one, so there whatever they make until the end lands where the
     /// program started, as after a test that ends.
-    ///
-    /// They may also have a file of it open. Windows then removes no directory around a file that was opened to be
-    /// shared with deletion, until it is closed, as the fabric's is for a moment at each call; nor a file that was not,
-    /// which no moment ends if the thread hangs.
     void removeWhenHung() const
     {
-        std::error_code error;
 #ifdef _WIN32
-        std::filesystem::current_path(m_previous, error);
+        std::error_code ignored;
+        std::filesystem::current_path(m_previous, ignored);
 #endif
+        removeAll();
+    }
+
+    /// Windows removes no directory around a file that was opened to be shared with deletion until it is closed, as the
+    /// fabric's is for a moment at each call; nor a file that was not, which no moment ends if the thread that has it
+    /// open hangs.
+    void removeAll() const
+    {
+        std::error_code error;
         for (int attempt = 0; attempt < 40; ++attempt) {
             std::filesystem::remove_all(m_path, error);
             if (!error) {
