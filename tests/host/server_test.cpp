@@ -151,7 +151,7 @@ TEST_F(ServerTest, KeepsIndicationsEnabledWhileSomebodySubscribes)
     server.subscribe();
     const support::Task<void> sender("the delivery",
                                      [] { FakeProvider::listener->deliver(CIMInstance("Varnel_Indications")); });
-    EXPECT_EQ(server.takeAlerts(std::chrono::minutes(1)).size(), 1U);
+    EXPECT_EQ(server.takeAlerts(support::waitLimit).size(), 1U);
     EXPECT_TRUE(server.takeAlerts().empty());
     server.unsubscribe();
     server.unsubscribe();

@@ -1,27 +1,199 @@
 #include "support/bounded_wait.h"
 
+#include "support/undo.h"
+
 #ifdef _WIN32
 #include <windows.h>
+
+#include <tlhelp32.h>
+#else
+#include <pthread.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #endif
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace support {
+namespace {
 
-void endHungTest(const std::string& test, const std::string& what)
+#ifdef _WIN32
+
+/// The children that this process started, which Windows lets outlive it. A process keeps the ID of its parent after
+/// that has ended, and the ID may then be given to another, so a child is one that began after this process did.
+void endChildProcesses()
 {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    const auto began = [](HANDLE process) {
+        FILETIME times[4]{};
+        GetProcessTimes(process, &times[0], &times[1], &times[2], &times[3]);
+        return (std::uint64_t{times[0].dwHighDateTime} << 32) | times[0].dwLowDateTime;
+    };
+    const auto thisBegan = began(GetCurrentProcess());
+    PROCESSENTRY32 entry{.dwSize = sizeof(PROCESSENTRY32)};
+    for (BOOL found = Process32First(snapshot, &entry); found; found = Process32Next(snapshot, &entry)) {
+        if (entry.th32ParentProcessID != GetCurrentProcessId()) {
+            continue;
+        }
+        if (const HANDLE child =
+                OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID)) {
+            if (began(child) >= thisBegan) {
+                TerminateProcess(child, EXIT_FAILURE);
+            }
+            CloseHandle(child);
+        }
+    }
+    CloseHandle(snapshot);
+}
+
+#else
+
+/// The children that this process started, and theirs: a process that ends leaves its children to another parent.
+void endChildProcesses()
+{
+    std::vector<std::pair<pid_t, pid_t>> parents; // of each process
+    std::error_code unreadable;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", unreadable)) {
+        const std::string id = entry.path().filename();
+        if (!std::ranges::all_of(id, [](char digit) { return digit >= '0' && digit <= '9'; })) {
+            continue;
+        }
+        std::ifstream status(entry.path() / "stat");
+        std::string text;
+        std::getline(status, text);
+        // The process's name, in parentheses, may hold any character; its state and its parent's ID follow it.
+        if (const std::size_t name = text.rfind(')'); name != std::string::npos) {
+            std::istringstream fields(text.substr(name + 1));
+            char state = 0;
+            pid_t parent = 0;
+            if (fields >> state >> parent) {
+                parents.emplace_back(std::stoi(id), parent);
+            }
+        }
+    }
+    std::vector<pid_t> family{getpid()};
+    for (std::size_t each = 0; each < family.size(); ++each) {
+        for (const auto& [process, parent] : parents) {
+            if (parent == family[each]) {
+                family.push_back(process);
+            }
+        }
+    }
+    for (std::size_t each = 1; each < family.size(); ++each) {
+        kill(family[each], SIGKILL);
+    }
+}
+
+#endif
+
+/// Writes why, ends the child processes, which may hold the test runner's pipes and keep it waiting, puts back what
+/// the test changed outside itself, and ends the program at once with a failure.
+[[noreturn]] void endProgram(const std::string& why)
+{
+    static std::atomic_flag ending;
+    if (ending.test_and_set()) {
+        // Another bound ends the program already.
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::hours(1));
+        }
+    }
     // Not on standard output, which may be a file meanwhile and whose lock a hung thread may hold.
-    std::fprintf(stderr,
-                 "\n%s gave up after %lld s of waiting for %s. A thread that hangs can't be abandoned, so the "
-                 "test program ends here.\n",
-                 test.c_str(), static_cast<long long>(waitLimit.count()), what.c_str());
+    std::fprintf(stderr, "\n%s A thread that hangs can't be abandoned, so the test program ends here.\n", why.c_str());
+    std::fflush(stderr);
+    endChildProcesses();
+    if (!Undo::undoAllWhenHung()) {
+        std::fputs("What the test changed outside itself stays so: a thread of it hung while it changed it.\n", stderr);
+    }
     std::fflush(stderr);
 #ifdef _WIN32
     // ExitProcess would run the DLLs' ends, which may need a lock that the hung thread holds.
     TerminateProcess(GetCurrentProcess(), EXIT_FAILURE);
 #endif
     std::_Exit(EXIT_FAILURE);
+}
+
+/// The running test and when its time is up, which a thread of its own checks each second. That thread lives as long
+/// as the program, and is never joined: a test's child process may end the program without returning from the test.
+/// It shares nothing with the test but two atomics, since whatever else it used could make a handle of Windows'
+/// meanwhile, and a test may count on the value of a handle that it has closed being free.
+class TestWatch {
+public:
+    TestWatch()
+    {
+#ifdef _WIN32
+        std::thread([this] { watch(); }).detach();
+#else
+        // The signals are the test's, which may leave one unblocked on its own thread alone for it to arrive there.
+        // The new thread starts with the mask of this one.
+        sigset_t all;
+        sigset_t before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &before);
+        std::thread([this] { watch(); }).detach();
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+#endif
+    }
+
+    /// GoogleTest keeps the test for as long as the program runs.
+    void begin(const testing::TestInfo& test)
+    {
+        m_end = (Clock::now() + testLimit).time_since_epoch().count();
+        m_test = &test;
+    }
+    void end()
+    {
+        m_test = nullptr;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    [[noreturn]] void watch() const
+    {
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            const testing::TestInfo* test = m_test;
+            if (test != nullptr && Clock::now().time_since_epoch().count() > m_end) {
+                endProgram(std::string(test->test_suite_name()) + "." + test->name() + " did not end within " +
+                           std::to_string(testLimit.count()) + " s: it hangs outside the bounded waits.");
+            }
+        }
+    }
+
+    std::atomic<Clock::rep> m_end{0};
+    std::atomic<const testing::TestInfo*> m_test{nullptr}; ///< null between tests
+};
+
+/// GoogleTest deletes it at the program's end, but not what it watches with, whose thread never ends.
+class TestBound : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo& test) override { m_watch.begin(test); }
+    void OnTestEnd(const testing::TestInfo&) override { m_watch.end(); }
+
+    TestWatch& m_watch = *new TestWatch;
+};
+
+} // namespace
+
+void endHungTest(const std::string& test, const std::string& what)
+{
+    endProgram(test + " gave up after " + std::to_string(waitLimit.count()) + " s of waiting for " + what + ".");
+}
+
+void boundEveryTest()
+{
+    testing::UnitTest::GetInstance()->listeners().Append(new TestBound);
 }
 
 } // namespace support

@@ -1,7 +1,9 @@
-// Waits for other threads and processes, each with a bound, so that a hang fails the test in seconds and says where.
+// Waits for other threads and processes, each with a bound, so that a hang fails the test in seconds and says where;
+// and a bound for each test as a whole, which catches a hang anywhere else.
 //
 // A thread that hangs can't be abandoned, and a future of std::async waits for its task in its destructor, so a wait
-// that outlasts its bound ends the test program.
+// that outlasts its bound ends the test program. Before that, the program ends its child processes and puts back what
+// the test changed outside itself (undo.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +23,20 @@ namespace support {
 /// tests run. Under the thread sanitizer it is below a second.
 inline constexpr std::chrono::seconds waitLimit{30};
 
+/// How long a test may take as a whole, from its fixture's construction to its destruction, past which the program ends
+/// and names it. Well above waitLimit, so that a bounded wait that begins in the test's first 20 s ends the program
+/// first and says what it waited for; and within a minute, while the slowest test takes 15 s under the thread sanitizer
+/// with the other tests and those of Windows running.
+///
+/// Under Wine every test program of a run sends its calls of the system to one server process, and the slowest tests
+/// take up to two and a half minutes while the others run: they open the trace log for each of its lines, over a
+/// hundred thousand times. The bound there is twice that.
+#ifdef _WIN32
+inline constexpr std::chrono::seconds testLimit{300};
+#else
+inline constexpr std::chrono::seconds testLimit{50};
+#endif
+
 /// The running test's full name.
 inline std::string currentTest()
 {
@@ -30,6 +46,9 @@ inline std::string currentTest()
 
 /// Writes that the test waited waitLimit for `what` in vain, and ends the program at once with a failure.
 [[noreturn]] void endHungTest(const std::string& test, const std::string& what);
+
+/// From now on, a test that outlasts testLimit ends the program.
+void boundEveryTest();
 
 /// For as long as it lives, the thread that made it waits for `what`. If that takes more than waitLimit, the program
 /// ends.

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "support/bounded_wait.h"
+
 #include <chrono>
 #include <thread>
 
 namespace support {
 
-/// Waits for what another thread or process is about to bring about. False if it has not within the patience.
+/// Waits for what another thread or process is about to bring about. False if it has not within the patience, which is
+/// no longer than that of a bounded wait, so that the test's own bound does not end the program first.
 template <class Condition>
-[[nodiscard]] bool eventually(Condition holds, std::chrono::milliseconds patience = std::chrono::minutes(1))
+[[nodiscard]] bool eventually(Condition holds, std::chrono::milliseconds patience = waitLimit)
 {
     using namespace std::chrono;
     for (const auto limit = steady_clock::now() + patience; !holds();) {

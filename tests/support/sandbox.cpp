@@ -1,23 +1,38 @@
 #include "support/sandbox.h"
 
+#include "support/bounded_wait.h"
+
 #ifdef _WIN32
 #include <winsock2.h>
 #endif
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace fs = std::filesystem;
 
 namespace support {
 namespace {
 
+#ifdef _WIN32
+constexpr const char* nullDevice = "NUL";
+#else
+constexpr const char* nullDevice = "/dev/null";
+#endif
+
+/// Standard output as a file, for as long as the object lives. Should a bound end the program meanwhile, what the file
+/// holds goes to standard output as it was, since it may tell where the test hung.
 class RedirectedOutput {
 public:
-    explicit RedirectedOutput(const char* path) : m_original(dup(STDOUT_FILENO))
+    explicit RedirectedOutput(const char* path) : m_path(fs::absolute(path)), m_original(dup(STDOUT_FILENO))
     {
         std::fflush(stdout);
         std::FILE* file = std::fopen(path, "w");
@@ -26,15 +41,44 @@ public:
     }
     RedirectedOutput(const RedirectedOutput&) = delete;
     RedirectedOutput& operator=(const RedirectedOutput&) = delete;
-    ~RedirectedOutput()
+    ~RedirectedOutput() { std::fflush(stdout); }
+
+private:
+    void restore() const
     {
-        std::fflush(stdout);
         dup2(m_original, STDOUT_FILENO);
         close(m_original);
     }
 
-private:
+    /// The hung thread may hold the lock of stdout, and then what it has buffered stays there. What the test's threads
+    /// print from now on is no longer the test's, and goes nowhere. The file is closed then, since Windows removes
+    /// none that is open.
+    void restoreWhenHung() const
+    {
+        flushWithin(std::chrono::seconds(1));
+        const int nowhere = open(nullDevice, O_WRONLY);
+        dup2(nowhere, STDOUT_FILENO);
+        close(nowhere);
+        const std::string text =
+            "\nWhat the test printed on standard output:\n" + readFile(m_path) + "(the end of what the test printed)\n";
+        if (write(m_original, text.data(), static_cast<unsigned>(text.size())) < 0) {
+            std::fputs("The test's standard output is lost.\n", stderr);
+        }
+    }
+
+    static void flushWithin(std::chrono::milliseconds time)
+    {
+        const auto flushed = std::make_shared<std::promise<void>>();
+        std::thread([flushed] {
+            std::fflush(stdout);
+            flushed->set_value();
+        }).detach();
+        flushed->get_future().wait_for(time);
+    }
+
+    fs::path m_path;
     int m_original;
+    Undo m_restoration{[this] { restore(); }, [this] { restoreWhenHung(); }};
 };
 
 /// A file's lines as the program wrote them. On Windows the C library ends each line of a text file with CR LF.
@@ -123,7 +167,8 @@ Sandbox::~Sandbox()
 void advance(std::chrono::seconds time)
 {
     win32::skipPauses(time);
-    if (!win32::awaitPause()) {
+    // A polling thread that does not come to rest is hung, and the provider's stop would wait for it.
+    if (!bounded("the polling thread to come to rest", win32::awaitPause)) {
         throw std::runtime_error("the polling thread did not come to rest");
     }
 }

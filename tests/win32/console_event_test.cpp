@@ -1,9 +1,12 @@
 // CTRL-C as a console raises it, on either platform. Each case runs in a child process, which tells on standard error
 // what happens to it.
+#include "support/bounded_wait.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,7 +34,7 @@ void beginChild(bool withConsole)
         tell("no console;");
     }
 #else
-    alarm(60);
+    alarm(support::waitLimit.count());
     signal(SIGINT, SIG_DFL);
     sigset_t interrupt;
     sigemptyset(&interrupt);
@@ -50,6 +53,7 @@ void beginChild(bool withConsole)
 
 /// A handler is called on a thread of its own, so the child waits for it.
 HANDLE g_handled = nullptr;
+constexpr auto patience = static_cast<DWORD>(std::chrono::milliseconds(support::waitLimit).count());
 
 BOOL WINAPI passingHandler(DWORD event)
 {
@@ -81,10 +85,10 @@ TEST_F(ConsoleEventDeathTest, HandlersAddedLastComeFirstAndTheLastOneEndsTheProc
         SetConsoleCtrlHandler(passingHandler, TRUE);
         SetConsoleCtrlHandler(consumingHandler, TRUE);
         generate();
-        WaitForSingleObject(g_handled, 60'000);
+        WaitForSingleObject(g_handled, patience);
         SetConsoleCtrlHandler(consumingHandler, FALSE);
         generate();
-        WaitForSingleObject(g_handled, 60'000);
+        WaitForSingleObject(g_handled, patience);
         tell("survived;");
         std::exit(0);
     };
