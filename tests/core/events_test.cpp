@@ -77,18 +77,18 @@ TEST_F(Events, ThePortCheck)
 {
     // The rebuild asked for follows the port's state at the scan, and the notification the event word.
     const struct {
-        std::uint8_t scanned;
         std::uint32_t before;
+        std::uint8_t scanned;
         std::uint8_t portState;
         std::string notified;
         std::uint32_t after;
         bool rebuild;
     } cases[] = {
-        {1, 0x0008, 1, "", 0x0008, false},     {1, 0x0008, 3, "0009", 0x1009, true},
-        {1, 0x1001, 3, "1001", 0x1001, true},  {3, 0x1001, 3, "1001", 0x1001, false},
-        {3, 0x0000, 3, "0001", 0x1001, false}, {3, 0x0008, 1, "", 0x0008, true},
-        {1, 0x1001, 2, "", 0x1001, false},     {1, 0x1011, 1, "0010", 0x0010, true},
-        {1, 0x0001, 1, "", 0x0000, true},      {2, 0x0000, 1, "", 0x0000, true},
+        {0x0008, 1, 1, "", 0x0008, false},     {0x0008, 1, 3, "0009", 0x1009, true},
+        {0x1001, 1, 3, "1001", 0x1001, true},  {0x1001, 3, 3, "1001", 0x1001, false},
+        {0x0000, 3, 3, "0001", 0x1001, false}, {0x0008, 3, 1, "", 0x0008, true},
+        {0x1001, 1, 2, "", 0x1001, false},     {0x1011, 1, 1, "0010", 0x0010, true},
+        {0x0001, 1, 1, "", 0x0000, true},      {0x0000, 2, 1, "", 0x0000, true},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(&row - cases);
