@@ -65,11 +65,13 @@ TEST_P(Queries, LeaveTheProcessAsTheyFoundIt)
     // What the runtimes, the test framework and the server make when first used, they keep (see restart_test.cpp). So
     // the process is compared with itself after a first round, in which the requests are traced as well.
     for (const Request& request : requests) {
+        support::nextStep();
         SCOPED_TRACE(request.name);
         request.run();
     }
     const ProcessState warm = ProcessState::now();
     for (const Request& request : requests) {
+        support::nextStep();
         SCOPED_TRACE(request.name);
         request.run();
         expectSameAs(warm);

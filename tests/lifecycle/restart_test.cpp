@@ -72,6 +72,7 @@ TEST_P(Restart, EveryLifeIsLikeTheFirst)
 
     std::vector<std::string> firstLog;
     for (int life = 0; life < 10 && !HasFailure(); ++life) {
+        support::nextStep();
         announceNewDevice();
         start();
         EXPECT_THAT(coreLogLines(), Not(Contains(rebuildLine))) << "the first poll only drains old events";

@@ -36,6 +36,7 @@ protected:
     {
         standardOutputOf([&] {
             for (std::size_t round = 0; round < rounds; ++round) {
+                nextStep();
                 std::vector<Task<void>> running;
                 running.reserve(clients);
                 for (int client = 0; client < clients; ++client) {

@@ -42,6 +42,7 @@ TEST_F(Sweep, TheProviderSurvivesTheFailureOfEachLibraryCall)
         live();
     }
     for (const std::string_view call : fabric::callNames()) {
+        nextStep();
         SCOPED_TRACE(call);
         fabric::set(healthy);
         fabric::addScript({.call = std::string(call), .status = failure});

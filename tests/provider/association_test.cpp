@@ -1,5 +1,6 @@
 // Every association, walked in every way that a client can.
 #include "client.h"
+#include "support/bounded_wait.h"
 
 #include <algorithm>
 #include <set>
@@ -293,6 +294,7 @@ protected:
         start();
         for (const Association& association : associations()) {
             for (std::size_t end = 0; end < association.ends.size(); ++end) {
+                support::nextStep();
                 SCOPED_TRACE(std::string(association.name) + " from " + association.ends[end].role);
                 check(association, end);
             }
@@ -331,6 +333,7 @@ protected:
     {
         std::set<std::string> names;
         for (const Association& table : associations()) {
+            support::nextStep();
             const Association association = ordered(table);
             for (std::size_t end = 0; end < association.ends.size(); ++end) {
                 SCOPED_TRACE(std::string(association.name) + " from " + association.ends[end].role);
@@ -348,6 +351,7 @@ protected:
         EXPECT_EQ(names.size(), 27U);
 
         for (const CIMName& className : servedClasses()) {
+            support::nextStep();
             expectFetchable(className);
         }
     }

@@ -157,6 +157,11 @@ public:
         m_test = nullptr;
     }
 
+    void renew()
+    {
+        m_end = (Clock::now() + testLimit).time_since_epoch().count();
+    }
+
 private:
     using Clock = std::chrono::steady_clock;
 
@@ -167,7 +172,8 @@ private:
             const testing::TestInfo* test = m_test;
             if (test != nullptr && Clock::now().time_since_epoch().count() > m_end) {
                 endProgram(std::string(test->test_suite_name()) + "." + test->name() + " did not end within " +
-                           std::to_string(testLimit.count()) + " s: it hangs outside the bounded waits.");
+                           std::to_string(testLimit.count()) +
+                           " s of its start or of its last step: it hangs outside the bounded waits.");
             }
         }
     }
@@ -176,12 +182,19 @@ private:
     std::atomic<const testing::TestInfo*> m_test{nullptr}; ///< null between tests
 };
 
-/// GoogleTest deletes it at the program's end, but not what it watches with, whose thread never ends.
+/// Never deleted: its thread never ends.
+TestWatch& theWatch()
+{
+    static TestWatch& watch = *new TestWatch;
+    return watch;
+}
+
+/// GoogleTest deletes it at the program's end.
 class TestBound : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo& test) override { m_watch.begin(test); }
     void OnTestEnd(const testing::TestInfo&) override { m_watch.end(); }
 
-    TestWatch& m_watch = *new TestWatch;
+    TestWatch& m_watch = theWatch();
 };
 
 } // namespace
@@ -189,6 +202,11 @@ class TestBound : public testing::EmptyTestEventListener {
 void endHungTest(const std::string& test, const std::string& what)
 {
     endProgram(test + " gave up after " + std::to_string(waitLimit.count()) + " s of waiting for " + what + ".");
+}
+
+void nextStep()
+{
+    theWatch().renew();
 }
 
 void boundEveryTest()

@@ -23,19 +23,12 @@ namespace support {
 /// tests run. Under the thread sanitizer it is below a second.
 inline constexpr std::chrono::seconds waitLimit{30};
 
-/// How long a test may take as a whole, from its fixture's construction to its destruction, past which the program ends
-/// and names it. Well above waitLimit, so that a bounded wait that begins in the test's first 20 s ends the program
-/// first and says what it waited for; and within a minute, while the slowest test takes 15 s under the thread sanitizer
-/// with the other tests and those of Windows running.
-///
-/// Under Wine every test program of a run sends its calls of the system to one server process, and the slowest tests
-/// take up to two and a half minutes while the others run: they open the trace log for each of its lines, over a
-/// hundred thousand times. The bound there is twice that.
-#ifdef _WIN32
-inline constexpr std::chrono::seconds testLimit{300};
-#else
+/// How long a test may take as a whole, from its fixture's construction to its destruction, or from the last step that
+/// it began (nextStep), past which the program ends and names it. Well above waitLimit, so that a bounded wait that
+/// begins in the test's first 20 s ends the program first and says what it waited for; and within a minute, while the
+/// slowest test that takes no steps takes 15 s under the thread sanitizer, and 20 s under Wine, with the other tests
+/// running.
 inline constexpr std::chrono::seconds testLimit{50};
-#endif
 
 /// The running test's full name.
 inline std::string currentTest()
@@ -49,6 +42,10 @@ inline std::string currentTest()
 
 /// From now on, a test that outlasts testLimit ends the program.
 void boundEveryTest();
+
+/// For a test that runs long in steps of its own, as the heaviest do under Wine, where every test program of a run
+/// calls the system through one server process and a test can take minutes: the bound starts afresh with each step.
+void nextStep();
 
 /// For as long as it lives, the thread that made it waits for `what`. If that takes more than waitLimit, the program
 /// ends.
