@@ -476,8 +476,9 @@ TEST_P(Sequence, TheInventoryFollowsThePortFromThePollAfterTheOneThatFindsItsSta
             foundAt = none;
         }
         change(step.state, step.events);
-        const bool checked = adapterListed() && !step.portUnread;
-        if (adapterListed() && step.request) {
+        const bool present = adapterListed();
+        const bool checked = present && !step.portUnread;
+        if (present && step.request) {
             request();
         }
         if (step.portUnread) {
@@ -496,13 +497,14 @@ TEST_P(Sequence, TheInventoryFollowsThePortFromThePollAfterTheOneThatFindsItsSta
         if (m_state != checkedState) {
             foundAt = none;
         }
-        told = lastStateIn(notified).has_value() ? lastStateIn(notified) : told;
+        const std::optional<std::uint32_t> toldNow = lastStateIn(notified);
+        told = toldNow.has_value() ? toldNow : told;
         for (const std::string& notification : notified) {
             history += "    " + notification + "\n";
         }
 
         if (checked && checkedState == offline) {
-            EXPECT_TRUE(saysDown(lastStateIn(notified))) << "a poll that finds the port offline says so";
+            EXPECT_TRUE(saysDown(toldNow)) << "a poll that finds the port offline says so";
         }
         if (foundAt == none || foundAt == poll || (step.busyOpen && scanned) || m_state == suspended) {
             continue;
