@@ -66,7 +66,20 @@ struct DeviceIdentity {
     Wwn portWWN;
     PortId portId;
 
+    /// No port has the world-wide name 0: the port's properties could not be read when the record was made, and the
+    /// record cannot be told from another by its identity.
+    bool named() const { return portWWN != Wwn{}; }
+
     bool operator==(const DeviceIdentity&) const = default;
+};
+
+/// How often the polls rescan an adapter whose port its scan could not read, which may be so at every scan: a few
+/// times, and then not until something changes. A rebuild hands it on to the adapter's new record.
+struct UnreadPortRescans {
+    static constexpr int limit = 3;
+
+    std::optional<KVPortState> lastChecked; ///< the port's state at the last port check that read it
+    int made = 0;                           ///< since something changed
 };
 
 /// One adapter port. The record owns the library's handle: its end disables events and closes the adapter.
@@ -98,8 +111,10 @@ struct CoreDevice {
 
     /// The state of the port before and after its targets were read, if it was the same: the targets are those of a
     /// port in that state. None if the port changed meanwhile or could not be read, so that every state asks for a
-    /// new scan.
+    /// new scan: at once when it changed, a few times when it could not be read.
     std::optional<KVPortState> scannedPortState;
+    bool portUnreadAtScan = false;
+    UnreadPortRescans rescans;
 
     // The event word is overwritten by every batch of events, by every request for the FC ports and by a rebuild that
     // keeps the bits of the old record, so what must not be lost is kept beside it.

@@ -60,6 +60,8 @@ void ReadProperties(CoreDevice& device)
     if (Succeeded("KVGetHbaDevicePortProperty",
                   CallLibrary(KVGetHbaDevicePortProperty, handle, 0U, &device.portProperty))) {
         device.scannedPortState = device.portProperty.portState;
+    } else {
+        device.portUnreadAtScan = true;
     }
 
     // Only the 23xx models are sure to have a beacon.
@@ -81,8 +83,10 @@ void ConfirmPortState(CoreDevice& device)
         return;
     }
     KVPortProperty now{};
-    if (!Succeeded("KVGetHbaDevicePortProperty", CallLibrary(KVGetHbaDevicePortProperty, device.handle, 0U, &now)) ||
-        now.portState != device.scannedPortState) {
+    if (!Succeeded("KVGetHbaDevicePortProperty", CallLibrary(KVGetHbaDevicePortProperty, device.handle, 0U, &now))) {
+        device.portUnreadAtScan = true;
+        device.scannedPortState.reset();
+    } else if (now.portState != device.scannedPortState) {
         device.scannedPortState.reset();
     }
 }
@@ -118,7 +122,8 @@ void CoreAddDevice(KVHandle handle, std::uint32_t instance)
     ReadFailoverCapability(device);
     ReadProperties(device);
     ReadTargets(device);
-    if (CoreFindDeviceByIdentity(device.identity()) != nullptr) {
+    // Two records whose ports could not be read may well be two adapters, and a rebuild tells them by their instances.
+    if (device.identity().named() && CoreFindDeviceByIdentity(device.identity()) != nullptr) {
         CoreLog(LogLevel::warning, "Duplicate device found: Instance = (%d)", instance);
         return;
     }

@@ -88,6 +88,7 @@ bool ReadEvents(CoreDevice& device)
     if (count == 0) {
         return false;
     }
+    device.rescans.made = 0;
     CoreLog(LogLevel::debug, "CoreHandleAEN: Device [%d] has (%d) events", device.instance, count);
     return HandleBatch(device, std::span(events).first(std::min<std::size_t>(count, events.size())));
 }
@@ -106,19 +107,41 @@ void NotifyPortState(CoreDevice& device)
     NotifyState(device);
 }
 
-bool CheckPort(CoreDevice& device)
+/// Whether the targets are those of a port in that state. A port that its scan could not read may fail so at every
+/// scan, so it is scanned again only a few times while the port stays as the checks find it.
+RescanAsk Rescan(CoreDevice& device, KVPortState state)
+{
+    UnreadPortRescans& rescans = device.rescans;
+    const bool changed = rescans.lastChecked && rescans.lastChecked != state;
+    rescans.lastChecked = state;
+    // Targets show only while a port is online, so only two states tell whether those of the scan are still there.
+    if (device.scannedPortState == state || (state != KVPortState::online && state != KVPortState::offline)) {
+        return RescanAsk::nothing;
+    }
+    if (device.scannedPortState || !device.portUnreadAtScan || changed) {
+        rescans.made = 0;
+        return RescanAsk::rebuild;
+    }
+    if (rescans.made == UnreadPortRescans::limit) {
+        return RescanAsk::nothing;
+    }
+    ++rescans.made;
+    return RescanAsk::retry;
+}
+
+RescanAsk CheckPort(CoreDevice& device)
 {
     KVPortProperty port{};
     if (CallLibrary(KVGetHbaDevicePortProperty, device.handle, 0U, &port) != KV_OK) {
         CoreLog(LogLevel::error, "CoreHandlePortStateChange: Cannot retrieve port status for device (%d)",
                 device.instance);
-        return false;
+        return RescanAsk::nothing;
     }
 
     // The event word tells what clients have been told, not what the inventory holds: a rebuild keeps the bits of a
     // port that its scan may have found back, and events and requests rewrite them. The targets are those that the
     // scan found, so a port that is not in the state that the scan saw asks for a rebuild.
-    const bool rescan = device.scannedPortState != port.portState;
+    const RescanAsk rescan = Rescan(device, port.portState);
     const bool reported = (device.state & linkDownReported) != 0;
     if (port.portState == KVPortState::offline) {
         device.state |= linkDown;
@@ -127,7 +150,7 @@ bool CheckPort(CoreDevice& device)
         return rescan;
     }
     if (port.portState != KVPortState::online) {
-        return false;
+        return RescanAsk::nothing;
     }
     if ((device.state & linkDown) == 0) {
         return rescan;
@@ -136,29 +159,31 @@ bool CheckPort(CoreDevice& device)
     if (reported) {
         NotifyPortState(device);
     }
-    return true;
+    return RescanAsk::rebuild;
 }
 
-bool HandlePort(CoreDevice& device)
+RescanAsk HandlePort(CoreDevice& device)
 {
     // The first poll may not rebuild, and the next one may not be able to read the port.
-    device.rebuildOwed |= CheckPort(device);
+    const RescanAsk ask = CheckPort(device);
+    device.rebuildOwed |= ask == RescanAsk::rebuild;
     if (device.alertOwed) {
         NotifyPortState(device);
     }
-    return device.rebuildOwed;
+    return device.rebuildOwed ? RescanAsk::rebuild : ask;
 }
 
-bool HandleEveryDevice(bool (*handle)(CoreDevice&), const char* rebuildLine)
+template <class Ask>
+Ask HandleEveryDevice(Ask (*handle)(CoreDevice&), const char* rebuildLine)
 {
-    bool rebuild = false;
+    Ask ask{};
     for (CoreDevice& device : CoreGetDB().devices) {
-        rebuild |= handle(device);
+        ask = std::max(ask, handle(device));
     }
-    if (rebuild) {
+    if (ask != Ask{}) {
         CoreLog(LogLevel::info, "%s", rebuildLine);
     }
-    return rebuild;
+    return ask;
 }
 
 } // namespace
@@ -168,23 +193,27 @@ bool CoreHandleAEN()
     return HandleEveryDevice(HandleEvents, "CoreHandleAEN: Flagging rebuilding of CoreDB...");
 }
 
-bool CoreHandlePortStateChange()
+RescanAsk CoreHandlePortStateChange()
 {
     return HandleEveryDevice(HandlePort, "CoreHandlePortStateChange: Rebuilding CoreDB...");
 }
 
 bool CoreRefreshPort(CoreDevice& device)
 {
-    const bool wasDown = (device.state & linkDown) != 0;
+    const std::uint32_t linkBits = device.state & (linkDown | linkDownReported);
     device.state = 0;
-    const bool read = KVGetHbaDevicePortProperty(device.handle, 0, &device.portProperty) == KV_OK;
-    if (read && device.portProperty.portState == KVPortState::offline) {
+    if (KVGetHbaDevicePortProperty(device.handle, 0, &device.portProperty) != KV_OK) {
+        // Clients are told that a port is back only once a read has found it so.
+        device.state = linkBits;
+        return false;
+    }
+    if (device.portProperty.portState == KVPortState::offline) {
         device.state = linkDown | linkDownReported;
     }
     // The polls tell clients of a change in the link by comparing the port with the word, which this has rewritten.
-    if (((device.state & linkDown) != 0) != wasDown) {
+    if ((device.state & linkDown) != (linkBits & linkDown)) {
         device.alertOwed = true;
         device.rebuildOwed = true;
     }
-    return read;
+    return true;
 }

@@ -30,32 +30,35 @@ void Scan()
     RebuildFabricDeviceListIfEnabled();
 }
 
+TargetsFound TargetsOf(const CoreDevice& device)
+{
+    TargetsFound found;
+    for (const CoreTarget& target : device.targets) {
+        found.emplace_back(target.portWWN, target.luns.size());
+    }
+    return found;
+}
+
 std::vector<DeviceSnapshot> CoreSnapshotDevices()
 {
     std::vector<DeviceSnapshot> snapshot;
     for (const CoreDevice& device : CoreGetDB().devices) {
-        snapshot.push_back({device.identity(), device.instance, device.state});
+        snapshot.push_back({device.identity(), device.instance, device.state, device.rescans, TargetsOf(device)});
     }
     return snapshot;
-}
-
-/// No port has the world-wide name 0: the port's properties could not be read when the record was made.
-bool Named(const DeviceIdentity& identity)
-{
-    return identity.portWWN != Wwn{};
 }
 
 /// The new record of the same adapter. One whose port could not be read, in either scan, can only be told by its
 /// instance number, which stays the adapter's while no adapter before it comes or goes.
 CoreDevice* FindSuccessor(const DeviceSnapshot& old)
 {
-    if (Named(old.identity)) {
+    if (old.identity.named()) {
         if (CoreDevice* same = CoreFindDeviceByIdentity(old.identity); same != nullptr) {
             return same;
         }
     }
     for (CoreDevice& device : CoreGetDB().devices) {
-        if (device.instance == old.instance && (!Named(old.identity) || !Named(device.identity()))) {
+        if (device.instance == old.instance && (!old.identity.named() || !device.identity().named())) {
             return &device;
         }
     }
@@ -63,7 +66,7 @@ CoreDevice* FindSuccessor(const DeviceSnapshot& old)
 }
 
 /// False if the adapter is not there.
-bool Restore(const DeviceSnapshot& old)
+bool Restore(const DeviceSnapshot& old, RebuildCause cause)
 {
     CoreDevice* device = FindSuccessor(old);
     if (device == nullptr) {
@@ -72,6 +75,11 @@ bool Restore(const DeviceSnapshot& old)
     }
     CoreLog(LogLevel::debug, "DeviceStatePersist: Copying state HBA[%d].state = %x", device->instance, device->state);
     device->state = old.state & (DeviceState::linkDown | DeviceState::linkDownReported);
+    device->rescans.lastChecked = old.rescans.lastChecked;
+    // A retry that finds other targets than the scan before it has seen a change, which the checks may not see.
+    if (cause == RebuildCause::unreadPort && device->portUnreadAtScan && TargetsOf(*device) == old.targets) {
+        device->rescans.made = old.rescans.made;
+    }
     return true;
 }
 
@@ -107,15 +115,16 @@ void Poll(bool firstPoll, RebuildRetries& retries)
 {
     const CoreLock lock;
     const bool eventsAsk = CoreHandleAEN();
-    const bool portsAsk = CoreHandlePortStateChange();
+    const RescanAsk portsAsk = CoreHandlePortStateChange();
     CoreHandleLunPathChange();
     CoreRestoreFailoverSysParam();
 
     // What the first poll finds, the scan that has just ended may have seen already. A handler that still asks at
     // the next poll, because the change came after its adapter was scanned, gets its rebuild then.
-    if ((!firstPoll && (eventsAsk || portsAsk)) || retries.due()) {
+    const bool changed = eventsAsk || portsAsk == RescanAsk::rebuild;
+    if ((!firstPoll && (changed || portsAsk == RescanAsk::retry)) || retries.due()) {
         CoreLog(LogLevel::info, "CorePollingLoop:  Rebuilding CoreDB - Notifying clients of change");
-        DeviceStatePersist(retries);
+        DeviceStatePersist(retries, changed || retries.due() ? RebuildCause::change : RebuildCause::unreadPort);
     }
 }
 
@@ -156,7 +165,7 @@ void RebuildRetries::count(std::size_t freed, std::size_t found, std::vector<Dev
     m_lost = due() ? std::move(lost) : std::vector<DeviceSnapshot>{};
 }
 
-void DeviceStatePersist(RebuildRetries& retries)
+void DeviceStatePersist(RebuildRetries& retries, RebuildCause cause)
 {
     const std::size_t freed = CoreGetDB().devices.size();
     // A step that runs out of memory must not keep those after it from running.
@@ -174,7 +183,7 @@ void DeviceStatePersist(RebuildRetries& retries)
     Survive(CoreAnnotateDevices);
     std::vector<DeviceSnapshot> lost;
     for (const DeviceSnapshot& old : snapshot) {
-        if (!Restore(old)) {
+        if (!Restore(old, cause)) {
             Survive([&lost, &old] { lost.push_back(old); });
         }
     }

@@ -5,16 +5,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 /// The body of the polling thread; nothing escapes it. It calls `firstScanDone` exactly once, however the scan went.
 void CorePollingLoop(void (*firstScanDone)());
+
+/// What a scan found behind an adapter's port: each target's port name with its number of logical units.
+using TargetsFound = std::vector<std::pair<Wwn, std::size_t>>;
 
 /// What a rebuild keeps of an adapter for its new record.
 struct DeviceSnapshot {
     DeviceIdentity identity;
     std::uint32_t instance;
     std::uint32_t state;
+    UnreadPortRescans rescans;
+    TargetsFound targets;
+};
+
+/// Why the inventory is rebuilt.
+enum class RebuildCause {
+    change,
+    /// Only to try again the scans that could not read a port. Where one finds what the last found, the retry counts.
+    unreadPort,
 };
 
 /// What the polling thread remembers of a rebuild that found fewer adapters than it freed. A scan ends at the first
@@ -42,4 +55,4 @@ private:
 
 /// Replaces the inventory with a fresh scan, keeping what is known of ports that are down, and notifies of it. The
 /// caller holds the core critical section.
-void DeviceStatePersist(RebuildRetries& retries);
+void DeviceStatePersist(RebuildRetries& retries, RebuildCause cause = RebuildCause::change);

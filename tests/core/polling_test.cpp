@@ -274,6 +274,51 @@ TEST_F(Polling, EachChangeOfAPortRebuildsOnceWhoeverSeesItFirst)
     }
 }
 
+/// Makes one of the two reads of the first port in each scan fail: 1 the first, 2 the second.
+void failEveryScansRead(int read)
+{
+    fabric::observeCalls([read, readsOfTheScan = -1](const fabric::Call& call) mutable {
+        if (call.name == "KVOpenDevice" && call.port == 0U) {
+            readsOfTheScan = 0;
+        } else if (call.name == "KVEnableAen") {
+            readsOfTheScan = -1;
+        } else if (call.name == "KVGetHbaDevicePortProperty" && readsOfTheScan >= 0 && ++readsOfTheScan == read) {
+            fabric::addScript({.call = "KVGetHbaDevicePortProperty", .port = 0U, .times = 1, .status = busy});
+        }
+    });
+}
+
+/// 1: the first of the scan's two reads of the port fails, 2: the second.
+class UnreadAtEveryScan : public Polling, public testing::WithParamInterface<int> {
+protected:
+    ~UnreadAtEveryScan() override { fabric::observeCalls({}); }
+};
+
+TEST_P(UnreadAtEveryScan, IsScannedAgainAFewTimesAfterEachChange)
+{
+    failEveryScansRead(GetParam());
+    start();
+    EXPECT_THAT(takeNotifications(), IsEmpty());
+    const Texts rebuilt{"0: rebuilt"};
+    EXPECT_EQ((std::vector{poll(), poll(), poll(), poll(), poll()}), (std::vector<Texts>{rebuilt, rebuilt, {}, {}, {}}));
+    EXPECT_EQ(targetCount(), 1U);
+
+    setPort(offline);
+    const Texts down{"0: state 1001"};
+    const Texts downRebuilt{"0: state 1001", "0: rebuilt"};
+    EXPECT_EQ((std::vector{poll(), poll(), poll(), poll(), poll(), poll()}),
+              (std::vector<Texts>{{"0: state 0001", "0: rebuilt"}, downRebuilt, downRebuilt, downRebuilt, down, down}));
+    EXPECT_EQ(targetCount(), 0U);
+
+    // An event is a change too, though it asks for no rebuild of its own.
+    setPort(offline, {loopInitialised});
+    EXPECT_EQ((std::vector{poll(), poll(), poll(), poll()}),
+              (std::vector<Texts>{{"0: state 8004", "0: state 0005", "0: rebuilt"}, downRebuilt, downRebuilt, down}));
+}
+
+INSTANTIATE_TEST_SUITE_P(, UnreadAtEveryScan, testing::Values(1, 2),
+                         [](const auto& test) { return test.param == 1 ? "FirstRead" : "SecondRead"; });
+
 /// Where a rebuild finds the port changed: before it opens the adapter again, between the port's state and its
 /// targets, or once it has read them.
 struct Moment {
@@ -525,6 +570,25 @@ TEST_F(Polling, AFlapThatOnlyRequestsSawIsAnnounced)
     setPort(offline);
     request();
     expectSteps({{online, {}, {"0: state 0000", "0: rebuilt"}, true}, {online}});
+}
+
+TEST_F(Polling, ARequestThatCannotReadThePortTellsNothing)
+{
+    const auto failedRequest = [](std::uint32_t readsThatFail) {
+        fabric::addScript({.call = "KVGetHbaDevicePortProperty", .port = 0U, .times = readsThatFail, .status = busy});
+        const CoreLock lock;
+        EXPECT_FALSE(CoreRefreshPort(device()));
+    };
+    start();
+    expectSteps({{offline, {}, {"0: state 0001", "0: rebuilt"}}});
+    failedRequest(2); // and the port check's
+    EXPECT_THAT(poll(), IsEmpty());
+    failedRequest(1);
+    expectSteps({{offline, {}, {"0: state 1001"}}});
+    setPort(online);
+    failedRequest(1);
+    expectSteps({{online, {}, {"0: state 0000", "0: rebuilt"}}, {online}});
+    EXPECT_EQ(targetCount(), 1U);
 }
 
 TEST_F(Polling, ARequestDoesNotHideAReturnInTheMiddleOfARebuild)
