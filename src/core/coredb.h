@@ -73,6 +73,13 @@ struct DeviceIdentity {
     bool operator==(const DeviceIdentity&) const = default;
 };
 
+/// What the port checks ask of the inventory, each more than the one before.
+enum class RescanAsk {
+    nothing,
+    retry,   ///< only to try again a scan that could not read a port
+    rebuild, ///< something changed
+};
+
 /// How often the polls rescan an adapter whose port its scan could not read, which may be so at every scan: a few
 /// times, and then not until something changes. A rebuild hands it on to the adapter's new record.
 struct UnreadPortRescans {
@@ -118,8 +125,8 @@ struct CoreDevice {
 
     // The event word is overwritten by every batch of events, by every request for the FC ports and by a rebuild that
     // keeps the bits of the old record, so what must not be lost is kept beside it.
-    bool alertOwed = false;        ///< a request saw the port change, and no notification has been made since
-    bool rebuildOwed = false;      ///< a request or a port check asked for a rebuild, and none has replaced the record
+    bool alertOwed = false; ///< a request saw the port change, and no notification has been made since
+    RescanAsk rescanOwed = RescanAsk::nothing; ///< what requests and port checks asked since the record was made
     bool eventsAskRebuild = false; ///< events asked for a rebuild, and the record has not been replaced since
 };
 

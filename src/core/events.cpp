@@ -122,6 +122,9 @@ RescanAsk Rescan(CoreDevice& device, KVPortState state)
         rescans.made = 0;
         return RescanAsk::rebuild;
     }
+    if (device.rescanOwed == RescanAsk::retry) {
+        return RescanAsk::retry;
+    }
     if (rescans.made == UnreadPortRescans::limit) {
         return RescanAsk::nothing;
     }
@@ -165,12 +168,11 @@ RescanAsk CheckPort(CoreDevice& device)
 RescanAsk HandlePort(CoreDevice& device)
 {
     // The first poll may not rebuild, and the next one may not be able to read the port.
-    const RescanAsk ask = CheckPort(device);
-    device.rebuildOwed |= ask == RescanAsk::rebuild;
+    device.rescanOwed = std::max(device.rescanOwed, CheckPort(device));
     if (device.alertOwed) {
         NotifyPortState(device);
     }
-    return device.rebuildOwed ? RescanAsk::rebuild : ask;
+    return device.rescanOwed;
 }
 
 template <class Ask>
@@ -201,19 +203,20 @@ RescanAsk CoreHandlePortStateChange()
 bool CoreRefreshPort(CoreDevice& device)
 {
     const std::uint32_t linkBits = device.state & (linkDown | linkDownReported);
-    device.state = 0;
-    if (KVGetHbaDevicePortProperty(device.handle, 0, &device.portProperty) != KV_OK) {
-        // Clients are told that a port is back only once a read has found it so.
-        device.state = linkBits;
-        return false;
-    }
-    if (device.portProperty.portState == KVPortState::offline) {
+    const bool read = KVGetHbaDevicePortProperty(device.handle, 0, &device.portProperty) == KV_OK;
+    const KVPortState state = device.portProperty.portState;
+    if (read && state == KVPortState::offline) {
         device.state = linkDown | linkDownReported;
+    } else if (read && state == KVPortState::online) {
+        device.state = 0;
+    } else {
+        // Clients are told that a port is back only once a read has found it online.
+        device.state = linkBits;
     }
     // The polls tell clients of a change in the link by comparing the port with the word, which this has rewritten.
     if ((device.state & linkDown) != (linkBits & linkDown)) {
         device.alertOwed = true;
-        device.rebuildOwed = true;
+        device.rescanOwed = RescanAsk::rebuild;
     }
-    return true;
+    return read;
 }

@@ -77,7 +77,7 @@ bool Restore(const DeviceSnapshot& old, RebuildCause cause)
     device->state = old.state & (DeviceState::linkDown | DeviceState::linkDownReported);
     device->rescans.lastChecked = old.rescans.lastChecked;
     // A retry that finds other targets than the scan before it has seen a change, which the checks may not see.
-    if (cause == RebuildCause::unreadPort && device->portUnreadAtScan && TargetsOf(*device) == old.targets) {
+    if (cause == RebuildCause::unreadPort && TargetsOf(*device) == old.targets) {
         device->rescans.made = old.rescans.made;
     }
     return true;

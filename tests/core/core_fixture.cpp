@@ -15,6 +15,7 @@
 namespace {
 
 Texts g_notifications;
+std::function<void(const std::string&)> g_watch;
 
 void record(const CoreNotification& notification)
 {
@@ -31,6 +32,9 @@ void record(const CoreNotification& notification)
         break;
     }
     g_notifications.push_back(text);
+    if (g_watch) {
+        g_watch(text);
+    }
 }
 
 } // namespace
@@ -77,6 +81,7 @@ CoreTest::CoreTest(std::string_view settings)
     support::standardOutputOf([] { EXPECT_EQ(OSSInitialize(), OSSStartFailure::none); });
     CoreInitialize();
     g_notifications.clear();
+    g_watch = {};
     CoreSetListener(record);
 }
 
@@ -112,6 +117,11 @@ CoreDevice& CoreTest::device(std::size_t index)
         throw std::out_of_range("the inventory has no adapter " + std::to_string(index));
     }
     return *std::next(devices.begin(), static_cast<std::ptrdiff_t>(index));
+}
+
+void CoreTest::watchNotifications(std::function<void(const std::string&)> watch)
+{
+    g_watch = std::move(watch);
 }
 
 Texts CoreTest::takeNotifications()

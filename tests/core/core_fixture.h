@@ -53,6 +53,9 @@ protected:
     /// The notifications since the last call: "0: state 8008", "0: rebuilt" or "0: path ...", after the instance.
     static Texts takeNotifications();
 
+    /// `watch` sees each notification, in the form above, as it is made and on the thread that makes it.
+    static void watchNotifications(std::function<void(const std::string&)> watch);
+
 private:
     support::Sandbox m_sandbox;
     std::uint32_t m_pausedSeconds = 0;

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -30,6 +31,7 @@ constexpr std::uint32_t linkUp = 2;
 constexpr std::uint32_t linkDown = 3;
 constexpr std::uint32_t fabricChange = 5;
 constexpr std::uint32_t deviceUpdate = 6;
+constexpr std::uint32_t lipReset = 4;
 
 /// What happens to the first port ahead of a poll, and what that poll must notify.
 struct Step {
@@ -274,10 +276,14 @@ TEST_F(Polling, EachChangeOfAPortRebuildsOnceWhoeverSeesItFirst)
     }
 }
 
-/// Makes one of the two reads of the first port in each scan fail: 1 the first, 2 the second.
-void failEveryScansRead(int read)
+/// Makes one of the two reads of the first port in each scan fail: 1 the first, 2 the second. `alsoObserve` sees
+/// every call before that.
+void failEveryScansRead(int read, const std::function<void(const fabric::Call&)>& alsoObserve = {})
 {
-    fabric::observeCalls([read, readsOfTheScan = -1](const fabric::Call& call) mutable {
+    fabric::observeCalls([read, alsoObserve, readsOfTheScan = -1](const fabric::Call& call) mutable {
+        if (alsoObserve) {
+            alsoObserve(call);
+        }
         if (call.name == "KVOpenDevice" && call.port == 0U) {
             readsOfTheScan = 0;
         } else if (call.name == "KVEnableAen") {
@@ -300,7 +306,8 @@ TEST_P(UnreadAtEveryScan, IsScannedAgainAFewTimesAfterEachChange)
     start();
     EXPECT_THAT(takeNotifications(), IsEmpty());
     const Texts rebuilt{"0: rebuilt"};
-    EXPECT_EQ((std::vector{poll(), poll(), poll(), poll(), poll()}), (std::vector<Texts>{rebuilt, rebuilt, {}, {}, {}}));
+    EXPECT_EQ((std::vector{poll(), poll(), poll(), poll(), poll()}),
+              (std::vector<Texts>{rebuilt, rebuilt, rebuilt, {}, {}}));
     EXPECT_EQ(targetCount(), 1U);
 
     setPort(offline);
@@ -316,10 +323,31 @@ TEST_P(UnreadAtEveryScan, IsScannedAgainAFewTimesAfterEachChange)
               (std::vector<Texts>{{"0: state 8004", "0: state 0005", "0: rebuilt"}, downRebuilt, downRebuilt, down}));
 }
 
+TEST_P(UnreadAtEveryScan, IsScannedAgainWhenARetryFindsOtherTargets)
+{
+    bool flap = false;
+    failEveryScansRead(GetParam(), [&flap](const fabric::Call& call) {
+        if (flap && (call.name == "KVGetNVRam" || call.name == "KVEnableAen")) {
+            setPort(call.name == "KVGetNVRam" ? offline : online);
+        }
+    });
+    start();
+    const Texts rebuilt{"0: rebuilt"};
+    EXPECT_EQ((std::vector{poll(), poll()}), (std::vector<Texts>{rebuilt, rebuilt}));
+
+    // The last retry reads the targets while the port is offline, and the port is back before the check.
+    flap = true;
+    EXPECT_EQ(poll(), rebuilt);
+    flap = false;
+    EXPECT_EQ(targetCount(), 0U);
+    EXPECT_EQ((std::vector{poll(), poll()}), (std::vector<Texts>{rebuilt, rebuilt}));
+    EXPECT_EQ(targetCount(), 1U);
+}
+
 INSTANTIATE_TEST_SUITE_P(, UnreadAtEveryScan, testing::Values(1, 2),
                          [](const auto& test) { return test.param == 1 ? "FirstRead" : "SecondRead"; });
 
-/// Where a rebuild finds the port changed: before it opens the adapter again, between the port's state and its
+/// Where a rebuild finds the first port changed: before it opens the adapter again, between the port's state and its
 /// targets, or once it has read them.
 struct Moment {
     const char* call;
@@ -340,30 +368,50 @@ std::string nameOf(std::uint8_t state)
     return state == online ? "online" : state == offline ? "offline" : "suspended";
 }
 
-/// What happens to the first port ahead of a poll, and during its rebuild if it makes one.
+/// Which of a scan's two reads of an adapter's port fails.
+enum class ScanRead : std::uint8_t { none, first, second };
+
+constexpr std::size_t adapters = 2;
+
+/// What happens ahead of a poll, and during its rebuild if it makes one. The first adapter's port comes and goes; the
+/// second's stays online.
 struct PortStep {
-    std::uint8_t state = online;
-    std::vector<std::uint32_t> events;
+    std::optional<std::uint8_t> state; ///< of the first port; none: as it is
+    std::vector<std::uint32_t> events; ///< of the first port
     bool request = false;
-    bool portUnread = false; ///< the port check cannot read the port's state
-    bool busyOpen = false;   ///< a rebuild cannot open the adapter, once
+    bool requestUnread = false;          ///< the request cannot read the first port
+    bool portUnread = false;             ///< the port check cannot read the first port
+    std::optional<std::size_t> busyOpen; ///< a rebuild cannot open that adapter, once
     const Moment* change = nullptr;
     std::vector<std::uint32_t> changeEvents;
+    std::array<ScanRead, adapters> scanRead{};  ///< of each adapter, in this poll's scan
+    std::array<ScanRead, adapters> everyScan{}; ///< of each adapter, in every scan until a step says otherwise
+    bool quiet = false;                         ///< in a stretch of polls where nothing changes
 
     std::string text() const
     {
-        std::string text = nameOf(state);
+        std::string text = state ? nameOf(*state) : "as it was";
         for (const std::uint32_t event : events) {
             text += ", event " + std::to_string(event);
         }
-        text += request ? ", a request" : "";
+        text += request ? requestUnread ? ", a request that cannot read it" : ", a request" : "";
         text += portUnread ? ", the port check cannot read it" : "";
-        text += busyOpen ? ", a rebuild finds the adapter busy" : "";
+        text += busyOpen ? ", a rebuild finds adapter " + std::to_string(*busyOpen) + " busy" : "";
         if (change != nullptr) {
-            text += ", a rebuild finds it " + nameOf(otherThan(state)) + " " + change->name;
+            text += ", a rebuild finds it " + nameOf(otherThan(*state)) + " " + change->name;
             text += changeEvents.empty() ? "" : " with its event";
         }
-        return text;
+        for (std::size_t adapter = 0; adapter < adapters; ++adapter) {
+            const auto fails = [&](const std::array<ScanRead, adapters>& reads, const char* when) {
+                if (reads[adapter] != ScanRead::none) {
+                    text += ", " + std::string(reads[adapter] == ScanRead::first ? "the first" : "the second") +
+                            " read of adapter " + std::to_string(adapter) + " fails " + when;
+                }
+            };
+            fails(scanRead, "in this scan");
+            fails(everyScan, "in every scan");
+        }
+        return text + (quiet ? " (quiet)" : "");
     }
 };
 
@@ -372,20 +420,40 @@ class PortSteps {
 public:
     explicit PortSteps(std::uint32_t seed) : m_random(seed) {}
 
-    /// As the start may see them: before the first scan, and during it.
+    /// As the start may see them: before the first scan, and during it. The first poll may not rebuild, so the port
+    /// often changes during the scan without an event, and the next poll often cannot read the port: that poll must
+    /// rebuild all the same.
     PortStep first()
     {
         PortStep step = next();
-        step.request = step.portUnread = step.busyOpen = false;
+        step.request = step.requestUnread = step.portUnread = step.quiet = false;
+        step.busyOpen.reset();
         if (step.change == beforeTheScan) {
             step.change = nullptr;
         }
+        if (chance(50)) {
+            step.change = &moments[1 + draw(2)];
+            step.events.clear();
+            step.changeEvents.clear();
+        }
+        m_firstPollNext = true;
         return step;
     }
 
     PortStep next()
     {
-        constexpr std::uint32_t lipReset = 4;
+        const bool afterTheFirstPoll = std::exchange(m_firstPollNext, false);
+        m_portUnreadChance = afterTheFirstPoll ? 50 : 10;
+        if (m_quietLeft > 0 || (afterTheFirstPoll && chance(50))) {
+            m_quietLeft -= m_quietLeft > 0 ? 1 : 0;
+            return quietStep();
+        }
+        if (chance(15)) {
+            // Long enough for a rebuild at every poll to show.
+            m_quietLeft = 11 + draw(4);
+            return quietStep();
+        }
+
         PortStep step;
         const std::uint32_t state = draw(20);
         step.state = state < 9 ? online : state < 18 ? offline : suspended;
@@ -401,55 +469,108 @@ public:
             step.events = {loopInitialised, lipReset};
         }
         step.request = chance(30);
-        step.portUnread = chance(10);
+        step.requestUnread = step.request && chance(30);
+        step.portUnread = chance(m_portUnreadChance);
         // Busy for a moment: the retries give up on an adapter that stays busy for four rebuilds.
-        step.busyOpen = !m_wasBusy && chance(10);
-        m_wasBusy = step.busyOpen;
+        if (!m_wasBusy && chance(10)) {
+            step.busyOpen = draw(adapters);
+        }
+        m_wasBusy = step.busyOpen.has_value();
         if (chance(40)) {
             step.change = &moments[draw(std::size(moments))];
             if (chance(50)) {
                 step.changeEvents = {step.state == online ? linkDown : linkUp};
             }
         }
-        return step;
+        for (std::size_t adapter = 0; adapter < adapters; ++adapter) {
+            if (chance(10)) {
+                m_everyScan[adapter] = static_cast<ScanRead>(draw(3));
+            }
+        }
+        return withScanReads(step);
     }
 
 private:
+    PortStep quietStep()
+    {
+        PortStep step;
+        step.quiet = true;
+        step.portUnread = chance(m_portUnreadChance);
+        return withScanReads(step);
+    }
+
+    PortStep withScanReads(PortStep step)
+    {
+        step.everyScan = m_everyScan;
+        for (ScanRead& read : step.scanRead) {
+            read = chance(15) ? static_cast<ScanRead>(1 + draw(2)) : ScanRead::none;
+        }
+        return step;
+    }
+
     // Drawn without a distribution of the standard library, whose results differ between implementations.
     std::uint32_t draw(std::size_t bound) { return static_cast<std::uint32_t>(m_random() % bound); }
     bool chance(std::uint32_t percent) { return draw(100) < percent; }
 
     std::minstd_rand m_random;
     bool m_wasBusy = false;
+    std::uint32_t m_quietLeft = 0;
+    std::array<ScanRead, adapters> m_everyScan{};
+    bool m_firstPollNext = false;
+    std::uint32_t m_portUnreadChance = 10;
 };
 
-/// The port's state at the polls and during the rebuilds, with events, requests and a busy adapter, drawn from a seed.
+/// Whether clients who hear of that batch of events hear that the link is up: its word lacks the link-down bit.
+bool saysUp(const std::vector<std::uint32_t>& batch)
+{
+    bool told = false;
+    bool down = false;
+    for (const std::uint32_t event : batch) {
+        told |= event == loopInitialised || event == linkUp || event == linkDown || event == fabricChange ||
+                event == deviceUpdate;
+        down = event == linkDown || (down && event != linkUp);
+    }
+    return told && !down;
+}
+
+/// The port's state at the polls and during the rebuilds, with events, requests, reads that fail and a second adapter
+/// that is busy at times, drawn from a seed.
 class Sequence : public Polling, public testing::WithParamInterface<std::uint32_t> {
 protected:
-    static constexpr std::size_t targets = 2;
-    static constexpr std::size_t luns = 3;
+    static constexpr std::pair<std::size_t, std::size_t> allOfTheFirst{2, 3}; ///< targets and logical units
+    static constexpr std::pair<std::size_t, std::size_t> allOfTheSecond{1, 1};
+
+    /// The rebuilds that a stretch of polls where nothing changes may cost: one that a change before it still owes,
+    /// one for a change that the port check sees only once it can read the port again, and three tries for each
+    /// adapter whose scans cannot read its port.
+    static constexpr int quietRebuilds = 2 + 3 * adapters;
 
     Sequence()
     {
+        // Two ports of one card, with one node name.
         fabric::Port port = makePort(1, {makeTarget(1), makeTarget(2)});
         port.targets[1].luns[0].count = 2;
-        fabric::set({.ports = {port}});
+        fabric::Port second = makePort(2, {makeTarget(3)});
+        second.nodeWWN = port.nodeWWN;
+        fabric::set({.ports = {port, second}});
+        fabric::observeCalls([this](const fabric::Call& call) { observe(call); });
+        watchNotifications([this](const std::string& notification) { watch(notification); });
+    }
+    ~Sequence() override
+    {
+        stop();
+        fabric::observeCalls({});
     }
 
-    /// Runs `run`, a poll or the start, with the change that `step` makes during a scan. True if it scanned.
-    bool scanning(const PortStep& step, const std::function<void()>& run)
+    /// Runs `run`, a poll or the start, with what `step` makes the libraries do.
+    void during(const PortStep& step, const std::function<void()>& run)
     {
-        bool scanned = false;
-        fabric::observeCalls([this, &step, &scanned](const fabric::Call& call) {
-            scanned |= call.name == "KVOpenDevice";
-            if (step.change != nullptr && call.name == step.change->call && m_state == step.state) {
-                m_state = otherThan(step.state);
-                change(m_state, step.changeEvents);
-            }
-        });
+        m_step = &step;
+        m_scanReads.fill(notScanning);
+        m_scanned = m_busyFound = m_checked = false;
         run();
-        fabric::observeCalls({});
-        return scanned;
+        m_step = nullptr;
+        fabric::change([](fabric::Fabric& fabric) { fabric.scripts.clear(); });
     }
 
     /// Events queue up until a poll reads them.
@@ -461,41 +582,142 @@ protected:
         });
     }
 
-    /// The targets and the logical units listed for the port; none without the adapter.
-    static std::pair<std::size_t, std::size_t> listed()
+    /// The targets and the logical units listed for an adapter; none without it.
+    static std::optional<std::pair<std::size_t, std::size_t>> listed(std::uint32_t instance)
     {
         const CoreLock lock;
-        std::pair<std::size_t, std::size_t> listed;
         for (const CoreDevice& device : CoreGetDB().devices) {
-            listed.first += device.targets.size();
-            for (const CoreTarget& target : device.targets) {
-                listed.second += target.luns.size();
+            if (device.instance == instance) {
+                std::pair<std::size_t, std::size_t> listed{device.targets.size(), 0};
+                for (const CoreTarget& target : device.targets) {
+                    listed.second += target.luns.size();
+                }
+                return listed;
             }
         }
-        return listed;
+        return std::nullopt;
     }
 
-    static bool adapterListed()
+    void request()
     {
-        const CoreLock lock;
-        return !CoreGetDB().devices.empty();
+        m_requesting = true;
+        const bool read = [] {
+            const CoreLock lock;
+            return CoreRefreshPort(device(0));
+        }();
+        m_requesting = false;
+        EXPECT_EQ(read, !m_step->requestUnread);
+    }
+
+    static std::optional<std::uint32_t> stateIn(const std::string& notification)
+    {
+        constexpr std::string_view state = "0: state ";
+        if (!notification.starts_with(state)) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint32_t>(std::stoul(notification.substr(state.size()), nullptr, 16));
     }
 
     /// The last state that the notifications tell, if they tell one.
     static std::optional<std::uint32_t> lastStateIn(const Texts& notifications)
     {
-        constexpr std::string_view state = "0: state ";
-        const auto last = std::ranges::find_if(notifications.rbegin(), notifications.rend(),
-                                               [&state](const std::string& text) { return text.starts_with(state); });
-        if (last == notifications.rend()) {
-            return std::nullopt;
+        std::optional<std::uint32_t> last;
+        for (const std::string& notification : notifications) {
+            last = stateIn(notification).has_value() ? stateIn(notification) : last;
         }
-        return static_cast<std::uint32_t>(std::stoul(last->substr(state.size()), nullptr, 16));
+        return last;
     }
 
     static bool saysDown(std::optional<std::uint32_t> state) { return state && (*state & 0x0001) != 0; }
 
-    std::uint8_t m_state = online; ///< the port's, as the test has set it
+    static int rebuildsIn(const Texts& notifications)
+    {
+        return static_cast<int>(std::ranges::count_if(
+            notifications, [](const std::string& notification) { return notification.ends_with(": rebuilt"); }));
+    }
+
+    std::uint8_t m_state = online; ///< the first port's, as the test has set it
+    bool m_scanned = false;        ///< a scan has begun since the step's start
+    bool m_busyFound = false;      ///< a scan has found an adapter busy
+    bool m_checked = false;        ///< a port check has read the first port
+    std::uint8_t m_checkedState = online;
+    Texts m_toldBackUnread; ///< the notifications that told that the port is back with no read that found it so
+
+private:
+    static constexpr int notScanning = -1;
+
+    void observe(const fabric::Call& call)
+    {
+        if (m_step == nullptr || !call.port || *call.port >= adapters) {
+            return;
+        }
+        const std::size_t adapter = *call.port;
+        const PortStep& step = *m_step;
+        if (call.name == "KVOpenDevice") {
+            m_scanned = true;
+            m_scanReads.fill(notScanning);
+            m_scanReads[adapter] = 0;
+            if (step.busyOpen == adapter && !m_busyFound) {
+                m_busyFound = true;
+                fail(call);
+            }
+        } else if (call.name == "KVGetAen" && adapter == 0) {
+            m_readUp |= saysUp(fabric::current().ports[0].events);
+        } else if (call.name == "KVGetHbaDevicePortProperty") {
+            readPort(step, adapter, call);
+        }
+        if (adapter == 0 && step.change != nullptr && call.name == step.change->call && m_state == step.state) {
+            m_state = otherThan(m_state);
+            change(m_state, step.changeEvents);
+        }
+    }
+
+    void readPort(const PortStep& step, std::size_t adapter, const fabric::Call& call)
+    {
+        bool fails = false;
+        if (m_requesting) {
+            fails = step.requestUnread;
+        } else if (m_scanReads[adapter] != notScanning) {
+            const int read = ++m_scanReads[adapter];
+            const ScanRead failing =
+                step.scanRead[adapter] != ScanRead::none ? step.scanRead[adapter] : step.everyScan[adapter];
+            fails = (failing == ScanRead::first && read == 1) || (failing == ScanRead::second && read == 2);
+        } else if (adapter == 0) {
+            fails = step.portUnread;
+            m_checked |= !fails;
+            m_checkedState = m_state;
+        }
+        if (fails) {
+            fail(call);
+        } else if (adapter == 0 && m_state == online) {
+            m_readUp = true;
+        }
+    }
+
+    static void fail(const fabric::Call& call)
+    {
+        fabric::addScript({.call = call.name, .port = call.port, .times = 1, .status = busy});
+    }
+
+    void watch(const std::string& notification)
+    {
+        const std::optional<std::uint32_t> state = stateIn(notification);
+        if (!state) {
+            return;
+        }
+        const bool down = saysDown(state);
+        if (m_toldDown && !down && !m_readUp) {
+            m_toldBackUnread.push_back(notification);
+        }
+        m_toldDown = down;
+        m_readUp = m_readUp && !down;
+    }
+
+    const PortStep* m_step = nullptr;
+    std::array<int, adapters> m_scanReads{notScanning, notScanning}; ///< of the scan of each adapter, if it is in one
+    bool m_requesting = false;
+    bool m_toldDown = false; ///< the last state that clients were told says that the link is down
+    bool m_readUp = false;   ///< a read has found the link up since clients were told that it is down
 };
 
 TEST_P(Sequence, TheInventoryFollowsThePortFromThePollAfterTheOneThatFindsItsState)
@@ -503,43 +725,35 @@ TEST_P(Sequence, TheInventoryFollowsThePortFromThePollAfterTheOneThatFindsItsSta
     PortSteps steps(GetParam());
     PortStep step = steps.first();
     std::string history = "the start: " + step.text() + "\n";
-    m_state = step.state;
-    change(step.state, step.events);
-    scanning(step, [this] { start(); });
+    m_state = *step.state;
+    change(m_state, step.events);
+    during(step, [this] { start(); });
     Texts notified = takeNotifications();
     std::optional<std::uint32_t> told = lastStateIn(notified);
 
     // The first poll that found the port in the state that it has kept since, if one has.
     constexpr int none = -1;
     int foundAt = 0;
-    for (int poll = 1; poll <= 40 && !HasFailure(); ++poll) {
+    int quietRebuildsSoFar = 0;
+    for (int poll = 1; poll <= 60 && !HasFailure(); ++poll) {
         step = steps.next();
         history += "poll " + std::to_string(poll) + ": " + step.text() + "\n";
         SCOPED_TRACE(history);
-        if (step.state != m_state) {
-            m_state = step.state;
+        if (step.state && *step.state != m_state) {
+            m_state = *step.state;
             foundAt = none;
         }
-        change(step.state, step.events);
-        const bool present = adapterListed();
-        const bool checked = present && !step.portUnread;
-        if (present && step.request) {
-            request();
-        }
-        if (step.portUnread) {
-            fabric::addScript({.call = "KVGetHbaDevicePortProperty", .port = 0U, .times = 1, .status = busy});
-        }
-        if (step.busyOpen) {
-            fabric::addScript({.call = "KVOpenDevice", .port = 0U, .times = 1, .status = busy});
-        }
-
-        const std::uint8_t checkedState = m_state;
-        const bool scanned = scanning(step, [&notified] { notified = Polling::poll(); });
-        fabric::change([](fabric::Fabric& fabric) { fabric.scripts.clear(); });
-        if (checked && foundAt == none) {
+        change(m_state, step.events);
+        during(step, [this, &step, &notified] {
+            if (step.request && listed(0)) {
+                request();
+            }
+            notified = Polling::poll();
+        });
+        if (m_checked && foundAt == none) {
             foundAt = poll;
         }
-        if (m_state != checkedState) {
+        if (m_state != m_checkedState) {
             foundAt = none;
         }
         const std::optional<std::uint32_t> toldNow = lastStateIn(notified);
@@ -548,21 +762,29 @@ TEST_P(Sequence, TheInventoryFollowsThePortFromThePollAfterTheOneThatFindsItsSta
             history += "    " + notification + "\n";
         }
 
-        if (checked && checkedState == offline) {
+        EXPECT_THAT(std::exchange(m_toldBackUnread, {}), IsEmpty())
+            << "clients hear that the port is back only once a read has found it so";
+        if (m_checked && m_checkedState == offline) {
             EXPECT_TRUE(saysDown(toldNow)) << "a poll that finds the port offline says so";
         }
-        if (foundAt == none || foundAt == poll || (step.busyOpen && scanned) || m_state == suspended) {
+        quietRebuildsSoFar = step.quiet ? quietRebuildsSoFar + rebuildsIn(notified) : 0;
+        EXPECT_LE(quietRebuildsSoFar, quietRebuilds) << "while nothing changes, the rebuilds come to an end";
+        if (m_scanned && m_busyFound) {
+            continue;
+        }
+        EXPECT_EQ(listed(1), allOfTheSecond) << "an adapter that is not busy is listed, with all that it sees";
+        if (foundAt == none || foundAt == poll || m_state == suspended) {
             continue;
         }
         const bool isOnline = m_state == online;
-        EXPECT_EQ(listed(), std::make_pair(isOnline ? targets : 0, isOnline ? luns : 0));
+        EXPECT_EQ(listed(0), isOnline ? allOfTheFirst : std::make_pair(std::size_t{0}, std::size_t{0}));
         if (isOnline) {
             EXPECT_FALSE(saysDown(told)) << "clients that were told that it went down hear that it is back";
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, Sequence, testing::Range(1U, 25U));
+INSTANTIATE_TEST_SUITE_P(, Sequence, testing::Range(1U, 49U));
 
 TEST_F(Polling, AFlapThatOnlyRequestsSawIsAnnounced)
 {
