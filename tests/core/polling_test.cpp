@@ -425,7 +425,7 @@ public:
     /// rebuild all the same.
     PortStep first()
     {
-        PortStep step = next();
+        PortStep step = changing();
         step.request = step.requestUnread = step.portUnread = step.quiet = false;
         step.busyOpen.reset();
         if (step.change == beforeTheScan) {
@@ -453,7 +453,12 @@ public:
             m_quietLeft = 11 + draw(4);
             return quietStep();
         }
+        return changing();
+    }
 
+private:
+    PortStep changing()
+    {
         PortStep step;
         const std::uint32_t state = draw(20);
         step.state = state < 9 ? online : state < 18 ? offline : suspended;
@@ -490,7 +495,6 @@ public:
         return withScanReads(step);
     }
 
-private:
     PortStep quietStep()
     {
         PortStep step;
