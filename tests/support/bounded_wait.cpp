@@ -26,6 +26,9 @@
 namespace support {
 namespace {
 
+std::atomic<std::chrono::seconds::rep> theWaitBound{waitLimit.count()};
+std::atomic<std::chrono::seconds::rep> theTestBound{testLimit.count()};
+
 #ifdef _WIN32
 
 /// The children that this process started, which Windows lets outlive it. A process keeps the ID of its parent after
@@ -149,7 +152,7 @@ public:
     /// GoogleTest keeps the test for as long as the program runs.
     void begin(const testing::TestInfo& test)
     {
-        m_end = (Clock::now() + testLimit).time_since_epoch().count();
+        m_end = (Clock::now() + testBound()).time_since_epoch().count();
         m_test = &test;
     }
     void end()
@@ -159,7 +162,7 @@ public:
 
     void renew()
     {
-        m_end = (Clock::now() + testLimit).time_since_epoch().count();
+        m_end = (Clock::now() + testBound()).time_since_epoch().count();
     }
 
 private:
@@ -172,7 +175,7 @@ private:
             const testing::TestInfo* test = m_test;
             if (test != nullptr && Clock::now().time_since_epoch().count() > m_end) {
                 endProgram(std::string(test->test_suite_name()) + "." + test->name() + " did not end within " +
-                           std::to_string(testLimit.count()) +
+                           std::to_string(testBound().count()) +
                            " s of its start or of its last step: it hangs outside the bounded waits.");
             }
         }
@@ -199,9 +202,25 @@ class TestBound : public testing::EmptyTestEventListener {
 
 } // namespace
 
+std::chrono::seconds waitBound()
+{
+    return std::chrono::seconds(theWaitBound);
+}
+
+std::chrono::seconds testBound()
+{
+    return std::chrono::seconds(theTestBound);
+}
+
+void setBounds(std::chrono::seconds wait, std::chrono::seconds test)
+{
+    theWaitBound = wait.count();
+    theTestBound = test.count();
+}
+
 void endHungTest(const std::string& test, const std::string& what)
 {
-    endProgram(test + " gave up after " + std::to_string(waitLimit.count()) + " s of waiting for " + what + ".");
+    endProgram(test + " gave up after " + std::to_string(waitBound().count()) + " s of waiting for " + what + ".");
 }
 
 void nextStep()
