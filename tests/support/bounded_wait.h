@@ -24,10 +24,10 @@ namespace support {
 inline constexpr std::chrono::seconds waitLimit{30};
 
 /// How long a test may take as a whole, from its fixture's construction to its destruction, or from the last step that
-/// it began (nextStep), past which the program ends and names it. Well above waitLimit, so that a bounded wait that
-/// begins in the test's first 20 s ends the program first and says what it waited for; and within a minute, while the
-/// slowest test that takes no steps takes 15 s under the thread sanitizer, and 20 s under Wine, with the other tests
-/// running.
+/// it began (nextStep), past which the program ends and names it; as long may a suite's set-up and its tear-down take,
+/// and those of the global environments. Well above waitLimit, so that a bounded wait that begins in the test's first
+/// 20 s ends the program first and says what it waited for; and within a minute, while the slowest test that takes no
+/// steps takes 15 s under the thread sanitizer, and 20 s under Wine, with the other tests running.
 inline constexpr std::chrono::seconds testLimit{50};
 
 /// The bounds in force: waitLimit and testLimit, unless the program has shortened them with setBounds.
@@ -37,17 +37,24 @@ std::chrono::seconds testBound();
 /// For a program that tries the bounds themselves, which must not sit out their full length; before its first test.
 void setBounds(std::chrono::seconds wait, std::chrono::seconds test);
 
-/// The running test's full name.
+/// The running test's full name, or what else of the program runs.
 inline std::string currentTest()
 {
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    return test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "no test";
+    const testing::UnitTest& program = *testing::UnitTest::GetInstance();
+    if (const testing::TestInfo* test = program.current_test_info()) {
+        return std::string(test->test_suite_name()) + "." + test->name();
+    }
+    if (const testing::TestSuite* suite = program.current_test_suite()) {
+        return std::string(suite->name()) + "'s set-up or tear-down";
+    }
+    return "no test";
 }
 
 /// Writes that the test waited waitBound for `what` in vain, and ends the program at once with a failure.
 [[noreturn]] void endHungTest(const std::string& test, const std::string& what);
 
-/// From now on, a test that outlasts testBound ends the program.
+/// From now on, a test that outlasts testBound ends the program; so does a suite's set-up or tear-down
+/// (SetUpTestSuite, TearDownTestSuite), or that of the global environments (testing::Environment).
 void boundEveryTest();
 
 /// For a test that runs long in steps of its own, as the heaviest do under Wine, where every test program of a run
