@@ -14,6 +14,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -57,6 +58,11 @@ TEST_P(Bound, EndsTheHungProgramAndItsChildAndPutsBackWhatTheTestChanged)
                 HasSubstr("\nWhat the test printed on standard output:\nprinted before the hang\n"
                           "(the end of what the test printed)\n"));
     EXPECT_FALSE(std::filesystem::exists(*folder)) << *folder;
+
+    // What a bound that failed left behind.
+    program.end();
+    std::error_code ignored;
+    std::filesystem::remove_all(*folder, ignored);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -130,15 +130,17 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command, const fs::pa
     m_process = started.hProcess;
 }
 
-ChildProcess::~ChildProcess()
+void ChildProcess::end()
 {
     if (m_process != nullptr) {
         TerminateProcess(m_process, EXIT_FAILURE);
         support::bounded("a child process's end", [this] { WaitForSingleObject(m_process, INFINITE); });
         CloseHandle(m_process);
+        m_process = nullptr;
     }
     if (m_errorPipe != nullptr) {
         CloseHandle(m_errorPipe);
+        m_errorPipe = nullptr;
     }
 }
 
@@ -215,14 +217,16 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command, const fs::pa
     }
 }
 
-ChildProcess::~ChildProcess()
+void ChildProcess::end()
 {
     if (m_id != 0) {
         kill(m_id, SIGKILL);
         support::bounded("a child process's end", [this] { waitpid(m_id, nullptr, 0); });
+        m_id = 0;
     }
     if (m_errorPipe >= 0) {
         close(m_errorPipe);
+        m_errorPipe = -1;
     }
 }
 

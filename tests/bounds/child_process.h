@@ -26,8 +26,10 @@ public:
     ChildProcess(const std::vector<std::string>& command, const std::filesystem::path& output, bool readErrors);
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess() { end(); }
+
     /// Ends it if it still runs.
-    ~ChildProcess();
+    void end();
 
     /// The rest of the first line that it writes on standard error beginning with `start`, if that comes within the
     /// time.
