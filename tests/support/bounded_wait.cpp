@@ -26,6 +26,9 @@
 namespace support {
 namespace {
 
+std::atomic<std::chrono::seconds::rep> theWaitBound{waitLimit.count()};
+std::atomic<std::chrono::seconds::rep> theTestBound{testLimit.count()};
+
 #ifdef _WIN32
 
 /// The children that this process started, which Windows lets outlive it. A process keeps the ID of its parent after
@@ -124,10 +127,13 @@ void endChildProcesses()
     std::_Exit(EXIT_FAILURE);
 }
 
-/// The running test and when its time is up, which a thread of its own checks each second. That thread lives as long
-/// as the program, and is never joined: a test's child process may end the program without returning from the test.
-/// It shares nothing with the test but two atomics, since whatever else it used could make a handle of Windows'
-/// meanwhile, and a test may count on the value of a handle that it has closed being free.
+/// What of the program runs under the bound.
+enum class Stage : std::uint8_t { none, environmentsSetUp, suiteSetUp, test, suiteTearDown, environmentsTearDown };
+
+/// What runs and when its time is up, which a thread of its own checks each second. That thread lives as long as the
+/// program, and is never joined: a test's child process may end the program without returning from the test. It
+/// shares nothing with the test but atomics, since whatever else it used could make a handle of Windows' meanwhile, and
+/// a test may count on the value of a handle that it has closed being free.
 class TestWatch {
 public:
     TestWatch()
@@ -146,20 +152,24 @@ public:
 #endif
     }
 
-    /// GoogleTest keeps the test for as long as the program runs.
-    void begin(const testing::TestInfo& test)
+    /// GoogleTest keeps its tests and suites for as long as the program runs. The end comes first, and the stage last,
+    /// and the watch reads them the other way round: so it never pairs a new stage, or a new test or suite, with the
+    /// time of an earlier one.
+    void begin(Stage stage, const testing::TestSuite* suite = nullptr, const testing::TestInfo* test = nullptr)
     {
-        m_end = (Clock::now() + testLimit).time_since_epoch().count();
-        m_test = &test;
+        renew();
+        m_suite = suite;
+        m_test = test;
+        m_stage = stage;
     }
     void end()
     {
-        m_test = nullptr;
+        m_stage = Stage::none;
     }
 
     void renew()
     {
-        m_end = (Clock::now() + testLimit).time_since_epoch().count();
+        m_end = (Clock::now() + testBound()).time_since_epoch().count();
     }
 
 private:
@@ -169,17 +179,39 @@ private:
     {
         for (;;) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
+            const Stage stage = m_stage;
+            const testing::TestSuite* suite = m_suite;
             const testing::TestInfo* test = m_test;
-            if (test != nullptr && Clock::now().time_since_epoch().count() > m_end) {
-                endProgram(std::string(test->test_suite_name()) + "." + test->name() + " did not end within " +
-                           std::to_string(testLimit.count()) +
+            if (stage != Stage::none && Clock::now().time_since_epoch().count() > m_end) {
+                endProgram(nameOf(stage, suite, test) + " did not end within " + std::to_string(testBound().count()) +
                            " s of its start or of its last step: it hangs outside the bounded waits.");
             }
         }
     }
 
+    static std::string nameOf(Stage stage, const testing::TestSuite* suite, const testing::TestInfo* test)
+    {
+        switch (stage) {
+        case Stage::environmentsSetUp:
+            return "The global environments' set-up (testing::Environment::SetUp)";
+        case Stage::suiteSetUp:
+            return std::string(suite->name()) + "'s set-up (SetUpTestSuite)";
+        case Stage::test:
+            return std::string(test->test_suite_name()) + "." + test->name();
+        case Stage::suiteTearDown:
+            return std::string(suite->name()) + "'s tear-down (TearDownTestSuite)";
+        case Stage::environmentsTearDown:
+            return "The global environments' tear-down (testing::Environment::TearDown)";
+        case Stage::none:
+            break;
+        }
+        return "Something between the tests";
+    }
+
     std::atomic<Clock::rep> m_end{0};
-    std::atomic<const testing::TestInfo*> m_test{nullptr}; ///< null between tests
+    std::atomic<const testing::TestSuite*> m_suite{nullptr};
+    std::atomic<const testing::TestInfo*> m_test{nullptr};
+    std::atomic<Stage> m_stage{Stage::none};
 };
 
 /// Never deleted: its thread never ends.
@@ -189,19 +221,48 @@ TestWatch& theWatch()
     return watch;
 }
 
-/// GoogleTest deletes it at the program's end.
+/// Bounds each stage that runs the tests' code: the global environments' set-up and tear-down, and each suite's, and
+/// each test. GoogleTest runs a suite's SetUpTestSuite after OnTestSuiteStart, and its TearDownTestSuite after the last
+/// OnTestEnd; it deletes the listener at the program's end.
 class TestBound : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo& test) override { m_watch.begin(test); }
-    void OnTestEnd(const testing::TestInfo&) override { m_watch.end(); }
+    void OnEnvironmentsSetUpStart(const testing::UnitTest&) override { m_watch.begin(Stage::environmentsSetUp); }
+    void OnEnvironmentsSetUpEnd(const testing::UnitTest&) override { m_watch.end(); }
+    void OnTestSuiteStart(const testing::TestSuite& suite) override
+    {
+        m_suite = &suite;
+        m_watch.begin(Stage::suiteSetUp, &suite);
+    }
+    void OnTestStart(const testing::TestInfo& test) override { m_watch.begin(Stage::test, nullptr, &test); }
+    void OnTestEnd(const testing::TestInfo&) override { m_watch.begin(Stage::suiteTearDown, m_suite); }
+    void OnTestSuiteEnd(const testing::TestSuite&) override { m_watch.end(); }
+    void OnEnvironmentsTearDownStart(const testing::UnitTest&) override { m_watch.begin(Stage::environmentsTearDown); }
+    void OnEnvironmentsTearDownEnd(const testing::UnitTest&) override { m_watch.end(); }
 
     TestWatch& m_watch = theWatch();
+    const testing::TestSuite* m_suite = nullptr;
 };
 
 } // namespace
 
+std::chrono::seconds waitBound()
+{
+    return std::chrono::seconds(theWaitBound);
+}
+
+std::chrono::seconds testBound()
+{
+    return std::chrono::seconds(theTestBound);
+}
+
+void setBounds(std::chrono::seconds wait, std::chrono::seconds test)
+{
+    theWaitBound = wait.count();
+    theTestBound = test.count();
+}
+
 void endHungTest(const std::string& test, const std::string& what)
 {
-    endProgram(test + " gave up after " + std::to_string(waitLimit.count()) + " s of waiting for " + what + ".");
+    endProgram(test + " gave up after " + std::to_string(waitBound().count()) + " s of waiting for " + what + ".");
 }
 
 void nextStep()

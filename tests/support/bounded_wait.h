@@ -24,37 +24,51 @@ namespace support {
 inline constexpr std::chrono::seconds waitLimit{30};
 
 /// How long a test may take as a whole, from its fixture's construction to its destruction, or from the last step that
-/// it began (nextStep), past which the program ends and names it. Well above waitLimit, so that a bounded wait that
-/// begins in the test's first 20 s ends the program first and says what it waited for; and within a minute, while the
-/// slowest test that takes no steps takes 15 s under the thread sanitizer, and 20 s under Wine, with the other tests
-/// running.
+/// it began (nextStep), past which the program ends and names it; as long may a suite's set-up and its tear-down take,
+/// and those of the global environments. Well above waitLimit, so that a bounded wait that begins in the test's first
+/// 20 s ends the program first and says what it waited for; and within a minute, while the slowest test that takes no
+/// steps takes 15 s under the thread sanitizer, and 20 s under Wine, with the other tests running.
 inline constexpr std::chrono::seconds testLimit{50};
 
-/// The running test's full name.
+/// The bounds in force: waitLimit and testLimit, unless the program has shortened them with setBounds.
+std::chrono::seconds waitBound();
+std::chrono::seconds testBound();
+
+/// For a program that tries the bounds themselves, which must not sit out their full length; before its first test.
+void setBounds(std::chrono::seconds wait, std::chrono::seconds test);
+
+/// The running test's full name, or what else of the program runs.
 inline std::string currentTest()
 {
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    return test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "no test";
+    const testing::UnitTest& program = *testing::UnitTest::GetInstance();
+    if (const testing::TestInfo* test = program.current_test_info()) {
+        return std::string(test->test_suite_name()) + "." + test->name();
+    }
+    if (const testing::TestSuite* suite = program.current_test_suite()) {
+        return std::string(suite->name()) + "'s set-up or tear-down";
+    }
+    return "no test";
 }
 
-/// Writes that the test waited waitLimit for `what` in vain, and ends the program at once with a failure.
+/// Writes that the test waited waitBound for `what` in vain, and ends the program at once with a failure.
 [[noreturn]] void endHungTest(const std::string& test, const std::string& what);
 
-/// From now on, a test that outlasts testLimit ends the program.
+/// From now on, a test that outlasts testBound ends the program; so does a suite's set-up or tear-down
+/// (SetUpTestSuite, TearDownTestSuite), or that of the global environments (testing::Environment).
 void boundEveryTest();
 
 /// For a test that runs long in steps of its own, as the heaviest do under Wine, where every test program of a run
 /// calls the system through one server process and a test can take minutes: the bound starts afresh with each step.
 void nextStep();
 
-/// For as long as it lives, the thread that made it waits for `what`. If that takes more than waitLimit, the program
+/// For as long as it lives, the thread that made it waits for `what`. If that takes more than waitBound, the program
 /// ends.
 class Deadline {
 public:
     explicit Deadline(std::string what)
         : m_watch([this, test = currentTest(), what = std::move(what)] {
               std::unique_lock lock(m_mutex);
-              if (!m_over.wait_for(lock, waitLimit, [this] { return m_done; })) {
+              if (!m_over.wait_for(lock, waitBound(), [this] { return m_done; })) {
                   endHungTest(test, what);
               }
           })
@@ -79,7 +93,7 @@ private:
     std::thread m_watch;
 };
 
-/// What `wait` returns, which it must do within waitLimit.
+/// What `wait` returns, which it must do within waitBound.
 template <class Wait>
 decltype(auto) bounded(std::string what, Wait&& wait)
 {
@@ -87,7 +101,7 @@ decltype(auto) bounded(std::string what, Wait&& wait)
     return std::forward<Wait>(wait)();
 }
 
-/// Work on a thread of its own, as std::async(std::launch::async, ...) does it, whose end is awaited within waitLimit:
+/// Work on a thread of its own, as std::async(std::launch::async, ...) does it, whose end is awaited within waitBound:
 /// by get, or else by the destructor.
 template <class Result>
 class Task {
@@ -115,7 +129,7 @@ public:
         return m_future.get();
     }
 
-    /// Whether it ends within that time, which is less than waitLimit.
+    /// Whether it ends within that time, which is less than waitBound.
     [[nodiscard]] bool endsWithin(std::chrono::milliseconds time) const
     {
         return m_future.wait_for(time) == std::future_status::ready;
@@ -124,7 +138,7 @@ public:
 private:
     void awaitEnd() const
     {
-        if (m_future.wait_for(waitLimit) != std::future_status::ready) {
+        if (m_future.wait_for(waitBound()) != std::future_status::ready) {
             endHungTest(currentTest(), m_what);
         }
     }
