@@ -119,7 +119,6 @@ RescanAsk Rescan(CoreDevice& device, KVPortState state)
         return RescanAsk::nothing;
     }
     if (device.scannedPortState || !device.portUnreadAtScan || changed) {
-        rescans.made = 0;
         return RescanAsk::rebuild;
     }
     if (device.rescanOwed == RescanAsk::retry) {

@@ -124,6 +124,7 @@ void Poll(bool firstPoll, RebuildRetries& retries)
     const bool changed = eventsAsk || portsAsk == RescanAsk::rebuild;
     if ((!firstPoll && (changed || portsAsk == RescanAsk::retry)) || retries.due()) {
         CoreLog(LogLevel::info, "CorePollingLoop:  Rebuilding CoreDB - Notifying clients of change");
+        // An adapter that a rebuild missed comes back with a state that no check has seen.
         DeviceStatePersist(retries, changed || retries.due() ? RebuildCause::change : RebuildCause::unreadPort);
     }
 }

@@ -306,10 +306,16 @@ TEST_P(UnreadAtEveryScan, IsScannedAgainAFewTimesAfterEachChange)
     start();
     EXPECT_THAT(takeNotifications(), IsEmpty());
     const Texts rebuilt{"0: rebuilt"};
-    EXPECT_EQ((std::vector{poll(), poll(), poll(), poll(), poll()}),
-              (std::vector<Texts>{rebuilt, rebuilt, rebuilt, {}, {}}));
+    EXPECT_EQ((std::vector{poll(), poll(), poll()}), (std::vector<Texts>{rebuilt, rebuilt, rebuilt}));
+
+    // A port that was suspended for a while may come back with other targets.
+    setPort(suspended);
+    EXPECT_THAT(poll(), IsEmpty());
+    setPort(online);
+    EXPECT_EQ((std::vector{poll(), poll(), poll(), poll()}), (std::vector<Texts>{rebuilt, rebuilt, rebuilt, rebuilt}));
     EXPECT_EQ(targetCount(), 1U);
 
+    // At the poll after the last retry.
     setPort(offline);
     const Texts down{"0: state 1001"};
     const Texts downRebuilt{"0: state 1001", "0: rebuilt"};
@@ -342,6 +348,36 @@ TEST_P(UnreadAtEveryScan, IsScannedAgainWhenARetryFindsOtherTargets)
     EXPECT_EQ(targetCount(), 0U);
     EXPECT_EQ((std::vector{poll(), poll()}), (std::vector<Texts>{rebuilt, rebuilt}));
     EXPECT_EQ(targetCount(), 1U);
+}
+
+TEST_P(UnreadAtEveryScan, IsScannedAgainAfterAnotherAdaptersChange)
+{
+    fabric::change([](fabric::Fabric& fabric) { fabric.ports.push_back(makePort(2, {makeTarget(2)})); });
+    failEveryScansRead(GetParam());
+    start();
+    const Texts rebuilt{"0: rebuilt"};
+    EXPECT_EQ((std::vector{poll(), poll(), poll(), poll()}), (std::vector<Texts>{rebuilt, rebuilt, rebuilt, {}}));
+    fabric::change([](fabric::Fabric& fabric) { fabric.ports[1].events = {fabricChange}; });
+    EXPECT_EQ((std::vector{poll(), poll(), poll(), poll(), poll()}),
+              (std::vector<Texts>{{"1: state 8010", "0: rebuilt"}, rebuilt, rebuilt, rebuilt, {}}));
+}
+
+TEST_P(UnreadAtEveryScan, IsScannedAgainOnceARebuildThatMissedItFindsIt)
+{
+    failEveryScansRead(GetParam());
+    start();
+    const Texts rebuilt{"0: rebuilt"};
+    EXPECT_EQ((std::vector{poll(), poll(), poll(), poll()}), (std::vector<Texts>{rebuilt, rebuilt, rebuilt, {}}));
+    setPort(offline);
+    fabric::addScript({.call = "KVOpenDevice", .port = 0U, .times = 1, .status = busy});
+    EXPECT_EQ(poll(), (Texts{"0: state 0001", "0: rebuilt"}));
+
+    // The retry finds it with the port online, which no check has seen, and the port is offline again at the next.
+    setPort(online);
+    EXPECT_EQ(poll(), rebuilt);
+    setPort(offline);
+    EXPECT_EQ(poll(), (Texts{"0: state 1001", "0: rebuilt"}));
+    EXPECT_EQ(targetCount(), 0U);
 }
 
 INSTANTIATE_TEST_SUITE_P(, UnreadAtEveryScan, testing::Values(1, 2),
@@ -442,10 +478,13 @@ public:
 
     PortStep next()
     {
-        const bool afterTheFirstPoll = std::exchange(m_firstPollNext, false);
-        m_portUnreadChance = afterTheFirstPoll ? 50 : 10;
-        if (m_quietLeft > 0 || (afterTheFirstPoll && chance(50))) {
-            m_quietLeft -= m_quietLeft > 0 ? 1 : 0;
+        if (std::exchange(m_firstPollNext, false) && chance(50)) {
+            PortStep step;
+            step.portUnread = chance(50);
+            return withScanReads(step);
+        }
+        if (m_quietLeft > 0) {
+            --m_quietLeft;
             return quietStep();
         }
         if (chance(15)) {
@@ -475,7 +514,7 @@ private:
         }
         step.request = chance(30);
         step.requestUnread = step.request && chance(30);
-        step.portUnread = chance(m_portUnreadChance);
+        step.portUnread = chance(10);
         // Busy for a moment: the retries give up on an adapter that stays busy for four rebuilds.
         if (!m_wasBusy && chance(10)) {
             step.busyOpen = draw(adapters);
@@ -495,11 +534,11 @@ private:
         return withScanReads(step);
     }
 
+    /// The port checks read the port, so that they see at once what changed before.
     PortStep quietStep()
     {
         PortStep step;
         step.quiet = true;
-        step.portUnread = chance(m_portUnreadChance);
         return withScanReads(step);
     }
 
@@ -521,7 +560,6 @@ private:
     std::uint32_t m_quietLeft = 0;
     std::array<ScanRead, adapters> m_everyScan{};
     bool m_firstPollNext = false;
-    std::uint32_t m_portUnreadChance = 10;
 };
 
 /// Whether clients who hear of that batch of events hear that the link is up: its word lacks the link-down bit.
@@ -544,9 +582,9 @@ protected:
     static constexpr std::pair<std::size_t, std::size_t> allOfTheFirst{2, 3}; ///< targets and logical units
     static constexpr std::pair<std::size_t, std::size_t> allOfTheSecond{1, 1};
 
-    /// The rebuilds that a stretch of polls where nothing changes may cost: one that a change before it still owes,
-    /// one for a change that the port check sees only once it can read the port again, and three tries for each
-    /// adapter whose scans cannot read its port.
+    /// The rebuilds that a stretch of polls where nothing changes may cost: one for what the adapters owe from before
+    /// it, one for the events and the state of an adapter that a rebuild missed then, and three tries for each adapter
+    /// whose scans cannot read its port.
     static constexpr int quietRebuilds = 2 + 3 * adapters;
 
     Sequence()
@@ -652,14 +690,20 @@ private:
 
     void observe(const fabric::Call& call)
     {
-        if (m_step == nullptr || !call.port || *call.port >= adapters) {
+        if (m_step == nullptr || !call.port) {
+            return;
+        }
+        // A scan ends with an instance that does not open, the one after the last adapter or a busy one.
+        if (call.name == "KVOpenDevice") {
+            m_scanReads.fill(notScanning);
+        }
+        if (*call.port >= adapters) {
             return;
         }
         const std::size_t adapter = *call.port;
         const PortStep& step = *m_step;
         if (call.name == "KVOpenDevice") {
             m_scanned = true;
-            m_scanReads.fill(notScanning);
             m_scanReads[adapter] = 0;
             if (step.busyOpen == adapter && !m_busyFound) {
                 m_busyFound = true;
@@ -688,8 +732,10 @@ private:
             fails = (failing == ScanRead::first && read == 1) || (failing == ScanRead::second && read == 2);
         } else if (adapter == 0) {
             fails = step.portUnread;
-            m_checked |= !fails;
-            m_checkedState = m_state;
+            if (!fails) {
+                m_checked = true;
+                m_checkedState = m_state;
+            }
         }
         if (fails) {
             fail(call);
