@@ -158,11 +158,22 @@ std::set<std::uint64_t> openHandlesOfThisProcess()
 
 namespace {
 
+HANDLE handleOf(std::uint64_t number)
+{
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle is a number, never dereferenced
+    return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(number));
+}
+
+/// Whether the handle is of the kind "File", which takes in pipes, sockets and devices as well.
+bool isFile(std::uint64_t handle)
+{
+    return kindOf(handleOf(handle)) == L"File";
+}
+
 /// The kind of object, such as "File" or "Thread", and a file's path where it has one.
 std::string whatIsOpen(std::uint64_t handle)
 {
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle is a number, never dereferenced
-    const auto open = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(handle));
+    const auto open = handleOf(handle);
     std::wstring what = kindOf(open);
     std::array<wchar_t, MAX_PATH> path{};
     const DWORD length = GetFinalPathNameByHandleW(open, path.data(), static_cast<DWORD>(path.size()), 0);
@@ -170,6 +181,28 @@ std::string whatIsOpen(std::uint64_t handle)
         what.append(L" ").append(path.data(), length);
     }
     return {what.begin(), what.end()};
+}
+
+/// The path of the module that the thread began in, which tells whose thread it is: the provider's, the C++ runtime's
+/// for a std::thread, or GoogleTest's. Empty if the thread has ended.
+std::string whereStarted(std::uint64_t thread)
+{
+    const auto open = OpenThread(THREAD_QUERY_INFORMATION, FALSE, static_cast<DWORD>(thread));
+    if (open == nullptr) {
+        return {};
+    }
+    void* start = nullptr;
+    const NTSTATUS status =
+        NtQueryInformationThread(open, ThreadQuerySetWin32StartAddress, &start, sizeof start, nullptr);
+    CloseHandle(open);
+    constexpr DWORD byAddress = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+    HMODULE module = nullptr;
+    if (status < 0 || !GetModuleHandleExA(byAddress, static_cast<LPCSTR>(start), &module)) {
+        return {};
+    }
+    std::array<char, MAX_PATH> path{};
+    const DWORD length = GetModuleFileNameA(module, path.data(), static_cast<DWORD>(path.size()));
+    return {path.data(), length};
 }
 
 } // namespace
@@ -307,11 +340,23 @@ std::set<std::uint64_t> openHandlesOfThisProcess()
 
 namespace {
 
+/// Every descriptor is a file's, a pipe's, a socket's or the like.
+bool isFile(std::uint64_t)
+{
+    return true;
+}
+
 /// The file's path, or what stands in its place for a socket, a pipe or the like.
 std::string whatIsOpen(std::uint64_t handle)
 {
     std::error_code unreadable;
     return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(handle), unreadable).string();
+}
+
+/// POSIX does not tell where a thread began.
+std::string whereStarted(std::uint64_t)
+{
+    return {};
 }
 
 } // namespace
@@ -350,30 +395,63 @@ void ServerConsole::pressCtrlC()
 
 #endif
 
-ProcessState ProcessState::now()
+namespace {
+
+std::set<std::uint64_t> handlesIn(ProcessState::Scope scope)
 {
-    return {.threads = threadsOfThisProcess(),
-            .handles = openHandlesOfThisProcess(),
-            .windowsObjects = win32::openHandles()};
+    std::set<std::uint64_t> handles = openHandlesOfThisProcess();
+    if (scope == ProcessState::Scope::filesAndThreads) {
+        std::erase_if(handles, [](std::uint64_t handle) { return !isFile(handle); });
+    }
+    return handles;
+}
+
+/// Each of `numbers` that `before` lacks, and what it stands for.
+std::string namedSince(const std::set<std::uint64_t>& numbers, const std::set<std::uint64_t>& before,
+                       std::string (*name)(std::uint64_t))
+{
+    std::string named;
+    for (const std::uint64_t number : numbers) {
+        if (before.contains(number)) {
+            continue;
+        }
+        named.append(" ").append(std::to_string(number));
+        if (const std::string what = name(number); !what.empty()) {
+            named.append(" (").append(what).append(")");
+        }
+    }
+    return named;
+}
+
+} // namespace
+
+ProcessState ProcessState::now(Scope scope)
+{
+    if (scope == Scope::filesAndThreads) {
+        // On Windows GoogleTest starts a thread to watch a thread that first traces or fails, and keeps it for as long
+        // as that thread runs: for this one, to the end of the program.
+        const testing::ScopedTrace watched(__FILE__, __LINE__, "");
+    }
+    return {.scope = scope,
+            .threads = threadsOfThisProcess(),
+            .handles = handlesIn(scope),
+            .windowsObjects = scope == Scope::everything ? win32::openHandles() : 0};
 }
 
 void expectSameAs(const ProcessState& before)
 {
-    EXPECT_EQ(win32::openHandles(), before.windowsObjects) << "mutexes, semaphores, events and threads";
-    const std::set<std::uint64_t> handles = openHandlesOfThisProcess();
-    std::string opened;
-    for (const std::uint64_t handle : handles) {
-        if (!before.handles.contains(handle)) {
-            opened.append(" ").append(std::to_string(handle)).append(" (").append(whatIsOpen(handle)).append(")");
-        }
+    if (before.scope == ProcessState::Scope::everything) {
+        EXPECT_EQ(win32::openHandles(), before.windowsObjects) << "mutexes, semaphores, events and threads";
     }
-    EXPECT_EQ(handles, before.handles) << "opened since:" << opened;
+    const std::set<std::uint64_t> handles = handlesIn(before.scope);
+    EXPECT_EQ(handles, before.handles) << "opened since:" << namedSince(handles, before.handles, whatIsOpen);
     std::set<std::uint64_t> threads;
     EXPECT_TRUE(eventually([&] {
         threads = threadsOfThisProcess();
         return std::ranges::includes(before.threads, threads);
     })) << "threads: "
-        << testing::PrintToString(threads) << " of " << testing::PrintToString(before.threads);
+        << testing::PrintToString(threads) << " of " << testing::PrintToString(before.threads)
+        << "; started since and still running:" << namedSince(threads, before.threads, whereStarted);
 }
 
 } // namespace support

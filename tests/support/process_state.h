@@ -20,18 +20,28 @@ std::set<std::uint64_t> openHandlesOfThisProcess();
 
 /// What of its process a provider holds at one moment, to compare a later moment with.
 struct ProcessState {
+    /// What the runtimes, the test framework and the stand-ins make when first used, they keep, such as the semaphores
+    /// of a condition variable on Windows. A life of the provider is measured against the process after a first life,
+    /// which has made all that. A test as a whole has no such life before it, and is measured in what nothing keeps
+    /// from its first use: the files, which stand for pipes and sockets as well, and the threads. The other objects
+    /// that the provider makes, the steering of the Windows calls counts.
+    enum class Scope { everything, filesAndThreads };
+
+    Scope scope = Scope::everything;
     std::set<std::uint64_t> threads;
     std::set<std::uint64_t> handles;
     /// What the steered Windows calls made and did not close (win32::openHandles). On Windows the handles leave events
-    /// out, and this counts those that the provider made.
+    /// out, and this counts those that the provider made. Not in the scope of files and threads.
     int windowsObjects = 0;
 
-    static ProcessState now();
+    /// For files and threads, it first has GoogleTest make the thread that it keeps for this one on Windows.
+    static ProcessState now(Scope scope = Scope::everything);
 };
 
-/// Fails the test unless the process holds what it held in `before`: the same handles and Windows objects, and none of
-/// the threads that it has started since. The system lists a thread for a moment after it has been joined, so that
-/// one is waited for.
+/// Fails the test unless the process holds what it held in `before`, in its scope: the same handles and Windows
+/// objects, and none of the threads that it has started since. It names each handle opened since, by its file's path
+/// where it has one, and each thread, on Windows by the module that it started in. The system lists a thread for a
+/// moment after it has been joined, so that one is waited for.
 void expectSameAs(const ProcessState& before);
 
 /// Bytes of the C library's heap in use.
