@@ -1,6 +1,7 @@
 // The surroundings that the provider finds in a test: a directory, a host, a clock and a fabric of the test's own.
 #pragma once
 
+#include "support/process_state.h"
 #include "support/temporary_directory.h"
 
 #include <fabric/control.h>
@@ -40,7 +41,9 @@ private:
     TemporaryDirectory m_directory;
 };
 
-/// That directory, on a host "testhost" at 192.0.2.7 whose clock is fake and which has no console to interrupt.
+/// That directory, on a host "testhost" at 192.0.2.7 whose clock is fake and which has no console to interrupt. At its
+/// end the test must have closed every file that it opened and ended every thread that it started, on whatever path
+/// it took.
 class Sandbox {
 public:
     Sandbox();
@@ -48,6 +51,7 @@ public:
 
 private:
     ExampleDirectory m_directory;
+    ProcessState m_atStart;
 };
 
 /// Lets that much time pass for the polling thread, and waits until it has done all that falls into it.
