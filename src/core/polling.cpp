@@ -121,11 +121,11 @@ void Poll(bool firstPoll, RebuildRetries& retries)
 
     // What the first poll finds, the scan that has just ended may have seen already. A handler that still asks at
     // the next poll, because the change came after its adapter was scanned, gets its rebuild then.
-    const bool changed = eventsAsk || portsAsk == RescanAsk::rebuild;
+    // An adapter that a rebuild missed comes back with a state that no check has seen.
+    const bool changed = eventsAsk || portsAsk == RescanAsk::rebuild || retries.due();
     if ((!firstPoll && (changed || portsAsk == RescanAsk::retry)) || retries.due()) {
         CoreLog(LogLevel::info, "CorePollingLoop:  Rebuilding CoreDB - Notifying clients of change");
-        // An adapter that a rebuild missed comes back with a state that no check has seen.
-        DeviceStatePersist(retries, changed || retries.due() ? RebuildCause::change : RebuildCause::unreadPort);
+        DeviceStatePersist(retries, changed ? RebuildCause::change : RebuildCause::unreadPort);
     }
 }
 

@@ -609,7 +609,7 @@ protected:
     {
         m_step = &step;
         m_scanReads.fill(notScanning);
-        m_scanned = m_busyFound = m_checked = false;
+        m_busyFound = m_checked = false;
         run();
         m_step = nullptr;
         fabric::change([](fabric::Fabric& fabric) { fabric.scripts.clear(); });
@@ -679,7 +679,6 @@ protected:
     }
 
     std::uint8_t m_state = online; ///< the first port's, as the test has set it
-    bool m_scanned = false;        ///< a scan has begun since the step's start
     bool m_busyFound = false;      ///< a scan has found an adapter busy
     bool m_checked = false;        ///< a port check has read the first port
     std::uint8_t m_checkedState = online;
@@ -703,7 +702,6 @@ private:
         const std::size_t adapter = *call.port;
         const PortStep& step = *m_step;
         if (call.name == "KVOpenDevice") {
-            m_scanned = true;
             m_scanReads[adapter] = 0;
             if (step.busyOpen == adapter && !m_busyFound) {
                 m_busyFound = true;
@@ -819,7 +817,7 @@ TEST_P(Sequence, TheInventoryFollowsThePortFromThePollAfterTheOneThatFindsItsSta
         }
         quietRebuildsSoFar = step.quiet ? quietRebuildsSoFar + rebuildsIn(notified) : 0;
         EXPECT_LE(quietRebuildsSoFar, quietRebuilds) << "while nothing changes, the rebuilds come to an end";
-        if (m_scanned && m_busyFound) {
+        if (m_busyFound) {
             continue;
         }
         EXPECT_EQ(listed(1), allOfTheSecond) << "an adapter that is not busy is listed, with all that it sees";
