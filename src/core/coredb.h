@@ -73,20 +73,19 @@ struct DeviceIdentity {
     bool operator==(const DeviceIdentity&) const = default;
 };
 
-/// What the port checks ask of the inventory, each more than the one before.
-enum class RescanAsk {
-    nothing,
-    retry,   ///< only to try again a scan that could not read a port
-    rebuild, ///< something changed
-};
-
-/// How often the polls rescan an adapter whose port its scan could not read, which may be so at every scan: a few
-/// times, and then not until something changes. A rebuild hands it on to the adapter's new record.
-struct UnreadPortRescans {
+/// How often the polls have asked to scan an adapter again because its targets were not read in the state that its
+/// port shows, which may be so at every scan: a few times, and then not until a read finds something new about that
+/// adapter. Every rebuild hands it on to the adapter's new record, and a rebuild that misses the adapter keeps it
+/// until a later one finds it. What is new: a port check that reads another state than the last check read, a batch
+/// of events whose word is new, a request that sees the link change, or a scan that finds other targets than the one
+/// before it. What happens to another adapter is no news about this one.
+struct PortRescans {
     static constexpr int limit = 3;
 
-    std::optional<KVPortState> lastChecked; ///< the port's state at the last port check that read it
-    int made = 0;                           ///< since something changed
+    std::optional<KVPortState> lastChecked; ///< online or offline, as the last port check that read the port found it
+    int made = 0;                           ///< since something new was found
+
+    void restart() { made = 0; }
 };
 
 /// One adapter port. The record owns the library's handle: its end disables events and closes the adapter.
@@ -118,15 +117,14 @@ struct CoreDevice {
 
     /// The state of the port before and after its targets were read, if it was the same: the targets are those of a
     /// port in that state. None if the port changed meanwhile or could not be read, so that every state asks for a
-    /// new scan: at once when it changed, a few times when it could not be read.
+    /// new scan.
     std::optional<KVPortState> scannedPortState;
-    bool portUnreadAtScan = false;
-    UnreadPortRescans rescans;
+    PortRescans rescans;
 
     // The event word is overwritten by every batch of events, by every request for the FC ports and by a rebuild that
     // keeps the bits of the old record, so what must not be lost is kept beside it.
-    bool alertOwed = false; ///< a request saw the port change, and no notification has been made since
-    RescanAsk rescanOwed = RescanAsk::nothing; ///< what requests and port checks asked since the record was made
+    bool alertOwed = false;        ///< a request saw the port change, and no notification has been made since
+    bool rebuildOwed = false;      ///< requests or port checks asked for a rebuild since the record was made
     bool eventsAskRebuild = false; ///< events asked for a rebuild, and the record has not been replaced since
 };
 

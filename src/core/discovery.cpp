@@ -60,8 +60,6 @@ void ReadProperties(CoreDevice& device)
     if (Succeeded("KVGetHbaDevicePortProperty",
                   CallLibrary(KVGetHbaDevicePortProperty, handle, 0U, &device.portProperty))) {
         device.scannedPortState = device.portProperty.portState;
-    } else {
-        device.portUnreadAtScan = true;
     }
 
     // Only the 23xx models are sure to have a beacon.
@@ -83,10 +81,8 @@ void ConfirmPortState(CoreDevice& device)
         return;
     }
     KVPortProperty now{};
-    if (!Succeeded("KVGetHbaDevicePortProperty", CallLibrary(KVGetHbaDevicePortProperty, device.handle, 0U, &now))) {
-        device.portUnreadAtScan = true;
-        device.scannedPortState.reset();
-    } else if (now.portState != device.scannedPortState) {
+    if (!Succeeded("KVGetHbaDevicePortProperty", CallLibrary(KVGetHbaDevicePortProperty, device.handle, 0U, &now)) ||
+        now.portState != device.scannedPortState) {
         device.scannedPortState.reset();
     }
 }

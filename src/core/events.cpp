@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <utility>
 
 using namespace DeviceState;
 
@@ -60,6 +61,7 @@ bool HandleBatch(CoreDevice& device, std::span<const KVEvent> batch)
     }
 
     if (word != 0 && word != device.state) {
+        device.rescans.restart();
         const bool down = (word & linkDown) != 0;
         device.state = word | (down ? linkDownReported : changeReported);
         CoreLog(LogLevel::debug, "CoreHandleAEN: Notification status Device[%d] = [%04x]", device.instance,
@@ -88,7 +90,6 @@ bool ReadEvents(CoreDevice& device)
     if (count == 0) {
         return false;
     }
-    device.rescans.made = 0;
     CoreLog(LogLevel::debug, "CoreHandleAEN: Device [%d] has (%d) events", device.instance, count);
     return HandleBatch(device, std::span(events).first(std::min<std::size_t>(count, events.size())));
 }
@@ -107,43 +108,45 @@ void NotifyPortState(CoreDevice& device)
     NotifyState(device);
 }
 
-/// Whether the targets are those of a port in that state. A port that its scan could not read may fail so at every
-/// scan, so it is scanned again only a few times while the port stays as the checks find it.
-RescanAsk Rescan(CoreDevice& device, KVPortState state)
+/// Whether the adapter is to be scanned again: its targets were not read in the state that the port is in. Targets
+/// show only while a port is online, so only two states tell. A scan may fail to read the port at every scan, so an
+/// adapter asks so a few times at most until a read finds something new about it.
+bool Rescan(CoreDevice& device, KVPortState state)
 {
-    UnreadPortRescans& rescans = device.rescans;
-    const bool changed = rescans.lastChecked && rescans.lastChecked != state;
-    rescans.lastChecked = state;
-    // Targets show only while a port is online, so only two states tell whether those of the scan are still there.
-    if (device.scannedPortState == state || (state != KVPortState::online && state != KVPortState::offline)) {
-        return RescanAsk::nothing;
+    if (state != KVPortState::online && state != KVPortState::offline) {
+        return false;
     }
-    if (device.scannedPortState || !device.portUnreadAtScan || changed) {
-        return RescanAsk::rebuild;
+    PortRescans& rescans = device.rescans;
+    if (std::exchange(rescans.lastChecked, state).value_or(state) != state) {
+        rescans.restart();
     }
-    if (device.rescanOwed == RescanAsk::retry) {
-        return RescanAsk::retry;
+    if (device.scannedPortState == state) {
+        return false;
     }
-    if (rescans.made == UnreadPortRescans::limit) {
-        return RescanAsk::nothing;
+    // A rescan that is owed already, because the first poll may not rebuild, is not counted again.
+    if (device.rebuildOwed) {
+        return true;
+    }
+    if (rescans.made == PortRescans::limit) {
+        return false;
     }
     ++rescans.made;
-    return RescanAsk::retry;
+    return true;
 }
 
-RescanAsk CheckPort(CoreDevice& device)
+bool CheckPort(CoreDevice& device)
 {
     KVPortProperty port{};
     if (CallLibrary(KVGetHbaDevicePortProperty, device.handle, 0U, &port) != KV_OK) {
         CoreLog(LogLevel::error, "CoreHandlePortStateChange: Cannot retrieve port status for device (%d)",
                 device.instance);
-        return RescanAsk::nothing;
+        return false;
     }
 
     // The event word tells what clients have been told, not what the inventory holds: a rebuild keeps the bits of a
     // port that its scan may have found back, and events and requests rewrite them. The targets are those that the
     // scan found, so a port that is not in the state that the scan saw asks for a rebuild.
-    const RescanAsk rescan = Rescan(device, port.portState);
+    const bool rescan = Rescan(device, port.portState);
     const bool reported = (device.state & linkDownReported) != 0;
     if (port.portState == KVPortState::offline) {
         device.state |= linkDown;
@@ -151,40 +154,36 @@ RescanAsk CheckPort(CoreDevice& device)
         device.state |= linkDownReported;
         return rescan;
     }
-    if (port.portState != KVPortState::online) {
-        return RescanAsk::nothing;
-    }
-    if ((device.state & linkDown) == 0) {
+    if (port.portState != KVPortState::online || (device.state & linkDown) == 0) {
         return rescan;
     }
     device.state &= ~(linkDown | linkDownReported);
     if (reported) {
         NotifyPortState(device);
     }
-    return RescanAsk::rebuild;
+    return true;
 }
 
-RescanAsk HandlePort(CoreDevice& device)
+bool HandlePort(CoreDevice& device)
 {
     // The first poll may not rebuild, and the next one may not be able to read the port.
-    device.rescanOwed = std::max(device.rescanOwed, CheckPort(device));
+    device.rebuildOwed |= CheckPort(device);
     if (device.alertOwed) {
         NotifyPortState(device);
     }
-    return device.rescanOwed;
+    return device.rebuildOwed;
 }
 
-template <class Ask>
-Ask HandleEveryDevice(Ask (*handle)(CoreDevice&), const char* rebuildLine)
+bool HandleEveryDevice(bool (*handle)(CoreDevice&), const char* rebuildLine)
 {
-    Ask ask{};
+    bool rebuild = false;
     for (CoreDevice& device : CoreGetDB().devices) {
-        ask = std::max(ask, handle(device));
+        rebuild |= handle(device);
     }
-    if (ask != Ask{}) {
+    if (rebuild) {
         CoreLog(LogLevel::info, "%s", rebuildLine);
     }
-    return ask;
+    return rebuild;
 }
 
 } // namespace
@@ -194,7 +193,7 @@ bool CoreHandleAEN()
     return HandleEveryDevice(HandleEvents, "CoreHandleAEN: Flagging rebuilding of CoreDB...");
 }
 
-RescanAsk CoreHandlePortStateChange()
+bool CoreHandlePortStateChange()
 {
     return HandleEveryDevice(HandlePort, "CoreHandlePortStateChange: Rebuilding CoreDB...");
 }
@@ -215,7 +214,8 @@ bool CoreRefreshPort(CoreDevice& device)
     // The polls tell clients of a change in the link by comparing the port with the word, which this has rewritten.
     if ((device.state & linkDown) != (linkBits & linkDown)) {
         device.alertOwed = true;
-        device.rescanOwed = RescanAsk::rebuild;
+        device.rebuildOwed = true;
+        device.rescans.restart();
     }
     return read;
 }

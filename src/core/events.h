@@ -6,8 +6,8 @@
 /// Reads every adapter's asynchronous events. True when the inventory must be rebuilt.
 [[nodiscard]] bool CoreHandleAEN();
 
-/// Checks every adapter's port.
-[[nodiscard]] RescanAsk CoreHandlePortStateChange();
+/// Checks every adapter's port. True when the inventory must be rebuilt.
+[[nodiscard]] bool CoreHandlePortStateChange();
 
 /// For a request: reads the port's properties into the record and resets the event word to match. A change that it
 /// sees before the polling thread does is left for the next poll to announce. False if they cannot be read. A read

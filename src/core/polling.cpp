@@ -66,7 +66,7 @@ CoreDevice* FindSuccessor(const DeviceSnapshot& old)
 }
 
 /// False if the adapter is not there.
-bool Restore(const DeviceSnapshot& old, RebuildCause cause)
+bool Restore(const DeviceSnapshot& old)
 {
     CoreDevice* device = FindSuccessor(old);
     if (device == nullptr) {
@@ -75,10 +75,10 @@ bool Restore(const DeviceSnapshot& old, RebuildCause cause)
     }
     CoreLog(LogLevel::debug, "DeviceStatePersist: Copying state HBA[%d].state = %x", device->instance, device->state);
     device->state = old.state & (DeviceState::linkDown | DeviceState::linkDownReported);
-    device->rescans.lastChecked = old.rescans.lastChecked;
-    // A retry that finds other targets than the scan before it has seen a change, which the checks may not see.
-    if (cause == RebuildCause::unreadPort && TargetsOf(*device) == old.targets) {
-        device->rescans.made = old.rescans.made;
+    device->rescans = old.rescans;
+    // The port may have changed and come back between two checks, which only the targets show.
+    if (TargetsOf(*device) != old.targets) {
+        device->rescans.restart();
     }
     return true;
 }
@@ -115,17 +115,15 @@ void Poll(bool firstPoll, RebuildRetries& retries)
 {
     const CoreLock lock;
     const bool eventsAsk = CoreHandleAEN();
-    const RescanAsk portsAsk = CoreHandlePortStateChange();
+    const bool portsAsk = CoreHandlePortStateChange();
     CoreHandleLunPathChange();
     CoreRestoreFailoverSysParam();
 
     // What the first poll finds, the scan that has just ended may have seen already. A handler that still asks at
     // the next poll, because the change came after its adapter was scanned, gets its rebuild then.
-    // An adapter that a rebuild missed comes back with a state that no check has seen.
-    const bool changed = eventsAsk || portsAsk == RescanAsk::rebuild || retries.due();
-    if ((!firstPoll && (changed || portsAsk == RescanAsk::retry)) || retries.due()) {
+    if ((!firstPoll && (eventsAsk || portsAsk)) || retries.due()) {
         CoreLog(LogLevel::info, "CorePollingLoop:  Rebuilding CoreDB - Notifying clients of change");
-        DeviceStatePersist(retries, changed ? RebuildCause::change : RebuildCause::unreadPort);
+        DeviceStatePersist(retries);
     }
 }
 
@@ -166,7 +164,7 @@ void RebuildRetries::count(std::size_t freed, std::size_t found, std::vector<Dev
     m_lost = due() ? std::move(lost) : std::vector<DeviceSnapshot>{};
 }
 
-void DeviceStatePersist(RebuildRetries& retries, RebuildCause cause)
+void DeviceStatePersist(RebuildRetries& retries)
 {
     const std::size_t freed = CoreGetDB().devices.size();
     // A step that runs out of memory must not keep those after it from running.
@@ -184,7 +182,7 @@ void DeviceStatePersist(RebuildRetries& retries, RebuildCause cause)
     Survive(CoreAnnotateDevices);
     std::vector<DeviceSnapshot> lost;
     for (const DeviceSnapshot& old : snapshot) {
-        if (!Restore(old, cause)) {
+        if (!Restore(old)) {
             Survive([&lost, &old] { lost.push_back(old); });
         }
     }

@@ -19,15 +19,8 @@ struct DeviceSnapshot {
     DeviceIdentity identity;
     std::uint32_t instance;
     std::uint32_t state;
-    UnreadPortRescans rescans;
+    PortRescans rescans;
     TargetsFound targets;
-};
-
-/// Why the inventory is rebuilt.
-enum class RebuildCause {
-    change,
-    /// Only to try again the scans that could not read a port. Where one finds what the last found, the retry counts.
-    unreadPort,
 };
 
 /// What the polling thread remembers of a rebuild that found fewer adapters than it freed. A scan ends at the first
@@ -55,4 +48,4 @@ private:
 
 /// Replaces the inventory with a fresh scan, keeping what is known of ports that are down, and notifies of it. The
 /// caller holds the core critical section.
-void DeviceStatePersist(RebuildRetries& retries, RebuildCause cause = RebuildCause::change);
+void DeviceStatePersist(RebuildRetries& retries);

@@ -68,7 +68,7 @@ TEST_F(Events, AnAdapterThatCannotBeAskedOrLiesDoesNoHarm)
     EXPECT_THAT(log, testing::EndsWith("Device[2].Event[63]: (**Unknown**)\n"));
 
     fabric::addScript({.call = "KVGetHbaDevicePortProperty", .port = 1, .status = busy});
-    EXPECT_EQ(logOf([] { EXPECT_EQ(CoreHandlePortStateChange(), RescanAsk::nothing); }),
+    EXPECT_EQ(logOf([] { EXPECT_FALSE(CoreHandlePortStateChange()); }),
               "Error: CoreHandlePortStateChange: Cannot retrieve port status for device (1)\n");
     EXPECT_THAT(takeNotifications(), IsEmpty());
 }
@@ -100,7 +100,7 @@ TEST_F(Events, ThePortCheck)
 
         const bool notified = !row.notified.empty();
         EXPECT_EQ(logOf([&] {
-                      EXPECT_EQ(CoreHandlePortStateChange(), row.rebuild ? RescanAsk::rebuild : RescanAsk::nothing);
+                      EXPECT_EQ(CoreHandlePortStateChange(), row.rebuild);
                   }),
                   (notified
                        ? "Debug: CoreHandlePortStateChange: Device (0) - Notification status [" + row.notified + "]\n"

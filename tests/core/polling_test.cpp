@@ -306,14 +306,13 @@ TEST_P(UnreadAtEveryScan, IsScannedAgainAFewTimesAfterEachChange)
     start();
     EXPECT_THAT(takeNotifications(), IsEmpty());
     const Texts rebuilt{"0: rebuilt"};
-    EXPECT_EQ((std::vector{poll(), poll(), poll()}), (std::vector<Texts>{rebuilt, rebuilt, rebuilt}));
+    EXPECT_EQ((std::vector{poll(), poll(), poll(), poll()}), (std::vector<Texts>{rebuilt, rebuilt, rebuilt, {}}));
 
-    // A port that was suspended for a while may come back with other targets.
+    // A port that shows no targets for a while and comes back as it was tells nothing new.
     setPort(suspended);
     EXPECT_THAT(poll(), IsEmpty());
     setPort(online);
-    EXPECT_EQ((std::vector{poll(), poll(), poll(), poll()}), (std::vector<Texts>{rebuilt, rebuilt, rebuilt, rebuilt}));
-    EXPECT_EQ(targetCount(), 1U);
+    EXPECT_THAT(poll(), IsEmpty());
 
     // At the poll after the last retry.
     setPort(offline);
@@ -323,10 +322,20 @@ TEST_P(UnreadAtEveryScan, IsScannedAgainAFewTimesAfterEachChange)
               (std::vector<Texts>{{"0: state 0001", "0: rebuilt"}, downRebuilt, downRebuilt, downRebuilt, down, down}));
     EXPECT_EQ(targetCount(), 0U);
 
-    // An event is a change too, though it asks for no rebuild of its own.
+    // An event is news too, though it asks for no rebuild of its own.
     setPort(offline, {loopInitialised});
     EXPECT_EQ((std::vector{poll(), poll(), poll(), poll()}),
               (std::vector<Texts>{{"0: state 8004", "0: state 0005", "0: rebuilt"}, downRebuilt, downRebuilt, down}));
+
+    // Events that change nothing are none.
+    setPort(online);
+    EXPECT_EQ((std::vector{poll(), poll(), poll(), poll()}),
+              (std::vector<Texts>{{"0: state 0000", "0: rebuilt"}, rebuilt, rebuilt, rebuilt}));
+    for (int times = 0; times < 5; ++times) {
+        setPort(online, {lipReset, 99});
+        EXPECT_THAT(poll(), IsEmpty()) << "poll " << times;
+    }
+    EXPECT_EQ(targetCount(), 1U);
 }
 
 TEST_P(UnreadAtEveryScan, IsScannedAgainWhenARetryFindsOtherTargets)
@@ -350,7 +359,7 @@ TEST_P(UnreadAtEveryScan, IsScannedAgainWhenARetryFindsOtherTargets)
     EXPECT_EQ(targetCount(), 1U);
 }
 
-TEST_P(UnreadAtEveryScan, IsScannedAgainAfterAnotherAdaptersChange)
+TEST_P(UnreadAtEveryScan, IsNotScannedAgainForAnotherAdaptersChange)
 {
     fabric::change([](fabric::Fabric& fabric) { fabric.ports.push_back(makePort(2, {makeTarget(2)})); });
     failEveryScansRead(GetParam());
@@ -358,9 +367,49 @@ TEST_P(UnreadAtEveryScan, IsScannedAgainAfterAnotherAdaptersChange)
     const Texts rebuilt{"0: rebuilt"};
     EXPECT_EQ((std::vector{poll(), poll(), poll(), poll()}), (std::vector<Texts>{rebuilt, rebuilt, rebuilt, {}}));
     fabric::change([](fabric::Fabric& fabric) { fabric.ports[1].events = {fabricChange}; });
-    EXPECT_EQ((std::vector{poll(), poll(), poll(), poll(), poll()}),
-              (std::vector<Texts>{{"1: state 8010", "0: rebuilt"}, rebuilt, rebuilt, rebuilt, {}}));
+    EXPECT_EQ((std::vector{poll(), poll(), poll()}), (std::vector<Texts>{{"1: state 8010", "0: rebuilt"}, {}, {}}));
 }
+
+/// Which adapter is busy when it is opened again in the rebuild that closed it, with the first adapter's scans unable to
+/// read its port: each retry for that port loses it, and the rebuild at the next poll finds it again.
+struct BusyAfterItsClose {
+    const char* name;
+    std::size_t adapter;
+    int rebuilds;
+};
+
+class LostAtEachRetry : public Polling, public testing::WithParamInterface<BusyAfterItsClose> {
+protected:
+    ~LostAtEachRetry() override { fabric::observeCalls({}); }
+};
+
+TEST_P(LostAtEachRetry, IsNoNewsAboutTheOther)
+{
+    const std::size_t busyAdapter = GetParam().adapter;
+    fabric::change([](fabric::Fabric& fabric) { fabric.ports.push_back(makePort(2, {makeTarget(2)})); });
+    std::vector<std::size_t> closed;
+    failEveryScansRead(1, [&closed, busyAdapter](const fabric::Call& call) {
+        if (call.name == "KVCloseDevice") {
+            closed.push_back(*call.port);
+        } else if (call.name == "KVOpenDevice" && call.port == busyAdapter && std::ranges::count(closed, busyAdapter)) {
+            fabric::addScript({.call = call.name, .port = busyAdapter, .times = 1, .status = busy});
+        }
+    });
+    start();
+    Texts notified;
+    for (int times = 0; times < 20; ++times) {
+        closed.clear();
+        std::ranges::copy(poll(), std::back_inserter(notified));
+    }
+    EXPECT_EQ(notified, Texts(GetParam().rebuilds, "0: rebuilt"));
+    const CoreLock lock;
+    EXPECT_EQ(CoreGetDB().devices.size(), 2U);
+}
+
+// Three retries, and a rebuild after each one that loses the other adapter, or, when the first is lost, both.
+INSTANTIATE_TEST_SUITE_P(, LostAtEachRetry,
+                         testing::Values(BusyAfterItsClose{"TheOther", 1, 4}, BusyAfterItsClose{"ItsSelf", 0, 6}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_P(UnreadAtEveryScan, IsScannedAgainOnceARebuildThatMissedItFindsIt)
 {
