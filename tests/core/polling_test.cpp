@@ -370,8 +370,8 @@ TEST_P(UnreadAtEveryScan, IsNotScannedAgainForAnotherAdaptersChange)
     EXPECT_EQ((std::vector{poll(), poll(), poll()}), (std::vector<Texts>{{"1: state 8010", "0: rebuilt"}, {}, {}}));
 }
 
-/// Which adapter is busy when it is opened again in the rebuild that closed it, with the first adapter's scans unable to
-/// read its port: each retry for that port loses it, and the rebuild at the next poll finds it again.
+/// Which adapter is busy when it is opened again in the rebuild that closed it, with the first adapter's scans unable
+/// to read its port: each retry for that port loses it, and the rebuild at the next poll finds it again.
 struct BusyAfterItsClose {
     const char* name;
     std::size_t adapter;
