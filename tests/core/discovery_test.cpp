@@ -124,6 +124,16 @@ TEST_F(Discovery, UnsupportedAndDuplicateAdaptersAreLeftOutAndAFailedOpenEndsThe
     EXPECT_THAT(log, testing::EndsWith("Error: KVOpenDevice(4, xx) failed (0x20000067) (Device busy)\n"));
 }
 
+TEST_F(Discovery, TwoPortsOfOneCardThatCannotBeReadAreBothKept)
+{
+    fabric::Fabric fabric{.ports = {makePort(1), makePort(2)},
+                          .scripts = {{.call = "KVGetHbaDevicePortProperty", .status = busy}}};
+    fabric.ports[1].nodeWWN = fabric.ports[0].nodeWWN;
+    const std::string log = scan(fabric);
+    EXPECT_THAT(instances(), ElementsAre(0, 1)) << "a port without a name is not known to be another one";
+    EXPECT_EQ(linesWith(log, "Duplicate"), "");
+}
+
 TEST_F(Discovery, EndsThoughTheLibraryNeverRunsOutOfAdapters)
 {
     scan({.scripts = {{.call = "KVOpenDevice", .status = 0x20000071}}});

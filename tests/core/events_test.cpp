@@ -2,6 +2,8 @@
 
 #include "core_fixture.h"
 
+#include <optional>
+
 namespace {
 
 using testing::IsEmpty;
@@ -35,6 +37,7 @@ TEST_F(Events, ABatchReplacesTheEventWord)
         fabric.ports[1].events = row.codes;
         scan(fabric);
         device(1).state = row.before;
+        device(1).rescans.made = PortRescans::limit;
 
         std::string log = "Debug: CoreHandleAEN: Device [1] has (" + std::to_string(row.codes.size()) + ") events\n";
         for (std::size_t i = 0; i < row.names.size(); ++i) {
@@ -50,6 +53,7 @@ TEST_F(Events, ABatchReplacesTheEventWord)
         EXPECT_EQ(logOf([&] { EXPECT_EQ(CoreHandleAEN(), row.rebuild); }), log);
         EXPECT_EQ(takeNotifications(), notifications);
         EXPECT_EQ(device(1).state, row.after);
+        EXPECT_EQ(device(1).rescans.made, row.notified.empty() ? PortRescans::limit : 0) << "only a new word is news";
     }
 }
 
@@ -99,9 +103,7 @@ TEST_F(Events, ThePortCheck)
         fabric::change([&](fabric::Fabric& fabric) { fabric.ports[0].state = row.portState; });
 
         const bool notified = !row.notified.empty();
-        EXPECT_EQ(logOf([&] {
-                      EXPECT_EQ(CoreHandlePortStateChange(), row.rebuild);
-                  }),
+        EXPECT_EQ(logOf([&] { EXPECT_EQ(CoreHandlePortStateChange(), row.rebuild); }),
                   (notified
                        ? "Debug: CoreHandlePortStateChange: Device (0) - Notification status [" + row.notified + "]\n"
                        : "") +
@@ -109,6 +111,40 @@ TEST_F(Events, ThePortCheck)
         EXPECT_EQ(takeNotifications(), notified ? Texts{"0: state " + row.notified} : Texts{});
         EXPECT_EQ(device().state, row.after);
         EXPECT_EQ(device().portProperty.portState, KVPortState{row.scanned}) << "the check has a block of its own";
+    }
+}
+
+TEST_F(Events, ARequestRewritesTheLinkBitsOnlyFromAReadThatFindsTheLink)
+{
+    constexpr std::optional<std::uint8_t> unread;
+    const struct {
+        std::uint32_t before;
+        std::optional<std::uint8_t> portState;
+        std::uint32_t after;
+        bool linkChanged; ///< so the next poll owes an alert and a rebuild, and the rescans start over
+    } cases[] = {
+        {0x1001, 2, 0x1001, false},      {0x1019, 2, 0x1001, false},      {0x0008, 2, 0x0000, false},
+        {0x1001, unread, 0x1001, false}, {0x0010, unread, 0x0000, false}, {0x1001, 3, 0x1001, false},
+        {0x0008, 3, 0x1001, true},       {0x1001, 1, 0x0000, true},       {0x0018, 1, 0x0000, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(&row - cases);
+        scan({.ports = {makePort(1)}});
+        device().state = row.before;
+        device().rescans.made = PortRescans::limit;
+        fabric::change([&row](fabric::Fabric& fabric) {
+            fabric.ports[0].state = row.portState.value_or(1);
+            if (!row.portState) {
+                fabric.scripts.push_back({.call = "KVGetHbaDevicePortProperty", .status = busy});
+            }
+        });
+
+        EXPECT_EQ(CoreRefreshPort(device()), row.portState.has_value());
+        EXPECT_EQ(device().state, row.after);
+        EXPECT_EQ(device().alertOwed, row.linkChanged);
+        EXPECT_EQ(device().rebuildOwed, row.linkChanged);
+        EXPECT_EQ(device().rescans.made, row.linkChanged ? 0 : PortRescans::limit);
+        EXPECT_THAT(takeNotifications(), IsEmpty()) << "the next poll tells";
     }
 }
 

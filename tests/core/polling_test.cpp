@@ -376,6 +376,8 @@ struct BusyAfterItsClose {
     const char* name;
     std::size_t adapter;
     int rebuilds;
+
+    friend void PrintTo(const BusyAfterItsClose& busy, std::ostream* out) { *out << busy.name; }
 };
 
 class LostAtEachRetry : public Polling, public testing::WithParamInterface<BusyAfterItsClose> {
@@ -1039,6 +1041,26 @@ TEST_F(Rebuild, KeepsOnlyTheLinkDownBitsOfAdaptersThatRemain)
     fabric::set({});
     rebuild();
     EXPECT_THAT(takeNotifications(), ElementsAre("0: rebuilt"));
+}
+
+TEST_F(Rebuild, AnAdapterWhosePortCouldNotBeReadIsKnownByItsInstance)
+{
+    for (const bool unreadBefore : {true, false}) {
+        SCOPED_TRACE(unreadBefore ? "unread before the rebuild" : "unread in the rebuild");
+        const fabric::Script unread{.call = "KVGetHbaDevicePortProperty", .port = 1U, .times = 1, .status = busy};
+        fabric::Fabric fabric{.ports = {makePort(1), makePort(2)}};
+        if (unreadBefore) {
+            fabric.scripts = {unread};
+        }
+        scan(fabric);
+        device(1).state = 0x1001;
+        if (!unreadBefore) {
+            fabric::addScript(unread);
+        }
+        rebuild();
+        EXPECT_EQ(device(0).state, 0U);
+        EXPECT_EQ(device(1).state, 0x1001U);
+    }
 }
 
 TEST_F(Rebuild, EveryRecordIsAnnotatedExactlyOnce)
