@@ -149,24 +149,14 @@ void OSSPreCorePollingLoop(bool foundAdapters, void (*firstScanDone)())
 
 } // namespace
 
-void RebuildRetries::count(std::size_t freed, std::size_t found, std::vector<DeviceSnapshot> lost)
+void RebuildRetries::count(std::vector<DeviceSnapshot> missed)
 {
-    if (due()) {
-        m_expected = std::max(m_expected, freed);
-        --m_left;
-    } else {
-        m_expected = freed;
-        m_left = limit;
-    }
-    if (found >= m_expected) {
-        m_left = 0;
-    }
-    m_lost = due() ? std::move(lost) : std::vector<DeviceSnapshot>{};
+    std::erase_if(missed, [](DeviceSnapshot& adapter) { return ++adapter.missedRebuilds > limit; });
+    m_lost = std::move(missed);
 }
 
 void DeviceStatePersist(RebuildRetries& retries)
 {
-    const std::size_t freed = CoreGetDB().devices.size();
     // A step that runs out of memory must not keep those after it from running.
     std::vector<DeviceSnapshot> snapshot;
     Survive([&snapshot, &retries] {
@@ -186,8 +176,8 @@ void DeviceStatePersist(RebuildRetries& retries)
             Survive([&lost, &old] { lost.push_back(old); });
         }
     }
+    retries.count(std::move(lost));
     const auto& devices = CoreGetDB().devices;
-    retries.count(freed, devices.size(), std::move(lost));
     CoreNotifyClients({devices.empty() ? 0 : devices.front().instance, CoreNotification::Kind::rebuilt});
 }
 

@@ -21,28 +21,28 @@ struct DeviceSnapshot {
     std::uint32_t state;
     PortRescans rescans;
     TargetsFound targets;
+    int missedRebuilds = 0; ///< in a row, since it was last in the inventory
 };
 
-/// What the polling thread remembers of a rebuild that found fewer adapters than it freed. A scan ends at the first
-/// adapter that fails to open, which may be busy for a moment, and an adapter that is not in the inventory asks for
-/// no rebuild. So the polls that follow rebuild again, until as many adapters are back or the retries run out.
+/// What the polling thread remembers of the adapters that a rebuild did not find again. A scan ends at the first
+/// adapter that fails to open, which may be busy for a moment, and an adapter that is not in the inventory asks for no
+/// rebuild. So the polls that follow rebuild again while an adapter is missing, until it is back or has been looked
+/// for three times.
 class RebuildRetries {
 public:
     /// The retries span at least three polling intervals, time enough for an adapter to be free again, and a card
     /// that was really removed costs no more than three more rescans and alerts.
     static constexpr int limit = 3;
 
-    bool due() const { return m_left > 0; }
+    bool due() const { return !m_lost.empty(); }
 
     /// What the retries are to give back to the adapters that they find again.
     const std::vector<DeviceSnapshot>& lost() const { return m_lost; }
 
-    /// After a rebuild that freed `freed` adapters and found `found`: `lost` holds those that it did not find.
-    void count(std::size_t freed, std::size_t found, std::vector<DeviceSnapshot> lost);
+    /// After a rebuild: the adapters that it did not find again.
+    void count(std::vector<DeviceSnapshot> missed);
 
 private:
-    std::size_t m_expected = 0; ///< the adapters that the inventory held before it came up short
-    int m_left = 0;
     std::vector<DeviceSnapshot> m_lost;
 };
 

@@ -460,68 +460,95 @@ enum class ScanRead : std::uint8_t { none, first, second };
 
 constexpr std::size_t adapters = 2;
 
-/// What happens ahead of a poll, and during its rebuild if it makes one. The first adapter's port comes and goes; the
-/// second's stays online.
-struct PortStep {
-    std::optional<std::uint8_t> state; ///< of the first port; none: as it is
-    std::vector<std::uint32_t> events; ///< of the first port
-    bool request = false;
-    bool requestUnread = false;          ///< the request cannot read the first port
-    bool portUnread = false;             ///< the port check cannot read the first port
-    std::optional<std::size_t> busyOpen; ///< a rebuild cannot open that adapter, once
-    const Moment* change = nullptr;
-    std::vector<std::uint32_t> changeEvents;
-    std::array<ScanRead, adapters> scanRead{};  ///< of each adapter, in this poll's scan
-    std::array<ScanRead, adapters> everyScan{}; ///< of each adapter, in every scan until a step says otherwise
-    bool quiet = false;                         ///< in a stretch of polls where nothing changes
+/// A code outside the table of events.
+constexpr std::uint32_t unknownEvent = 99;
 
-    std::string text() const
+/// What happens to one adapter's port ahead of a poll, and during its rebuild if it makes one.
+struct AdapterStep {
+    std::optional<std::uint8_t> state; ///< none: as it is
+    std::vector<std::uint32_t> events;
+    bool request = false;
+    bool requestUnread = false;     ///< the request cannot read the port
+    bool portUnread = false;        ///< the port check cannot read the port
+    const Moment* change = nullptr; ///< a rebuild finds the port in the other state from then on
+    std::vector<std::uint32_t> changeEvents;
+    ScanRead scanRead = ScanRead::none;  ///< in this poll's scan
+    ScanRead everyScan = ScanRead::none; ///< in every scan until a step says otherwise
+    bool busyAfterClose = false; ///< a rebuild cannot open it again once it has closed it, until a step says otherwise
+
+    std::string text(std::size_t adapter) const
     {
-        std::string text = state ? nameOf(*state) : "as it was";
+        const std::string name = "; adapter " + std::to_string(adapter) + ": ";
+        std::string text = name + (state ? nameOf(*state) : "as it was");
         for (const std::uint32_t event : events) {
             text += ", event " + std::to_string(event);
         }
         text += request ? requestUnread ? ", a request that cannot read it" : ", a request" : "";
         text += portUnread ? ", the port check cannot read it" : "";
-        text += busyOpen ? ", a rebuild finds adapter " + std::to_string(*busyOpen) + " busy" : "";
         if (change != nullptr) {
             text += ", a rebuild finds it " + nameOf(otherThan(*state)) + " " + change->name;
             text += changeEvents.empty() ? "" : " with its event";
         }
-        for (std::size_t adapter = 0; adapter < adapters; ++adapter) {
-            const auto fails = [&](const std::array<ScanRead, adapters>& reads, const char* when) {
-                if (reads[adapter] != ScanRead::none) {
-                    text += ", " + std::string(reads[adapter] == ScanRead::first ? "the first" : "the second") +
-                            " read of adapter " + std::to_string(adapter) + " fails " + when;
-                }
-            };
-            fails(scanRead, "in this scan");
-            fails(everyScan, "in every scan");
+        const auto fails = [&text](ScanRead read, const char* when) {
+            if (read != ScanRead::none) {
+                text += std::string(read == ScanRead::first ? ", the first" : ", the second") + " read fails " + when;
+            }
+        };
+        fails(scanRead, "in this scan");
+        fails(everyScan, "in every scan");
+        return text + (busyAfterClose ? ", busy when opened again after its close" : "");
+    }
+};
+
+/// What happens ahead of a poll, and during its rebuild if it makes one.
+struct PortStep {
+    std::array<AdapterStep, adapters> adapter;
+    std::optional<std::size_t> busyOpen; ///< a rebuild cannot open that adapter, once
+    /// In a stretch of polls where nothing changes but what tells nothing new, from 1; 0 elsewhere.
+    int quietPoll = 0;
+    bool quietEnds = false; ///< the last poll of that stretch
+    /// Once the stretch has settled, an adapter whose scans read its port sees its fabric change at this poll, which
+    /// may cost a rebuild and nothing after.
+    bool fabricChanges = false;
+
+    std::string text() const
+    {
+        std::string text = busyOpen ? "a rebuild finds adapter " + std::to_string(*busyOpen) + " busy" : "";
+        for (std::size_t index = 0; index < adapters; ++index) {
+            text += adapter[index].text(index);
         }
-        return text + (quiet ? " (quiet)" : "");
+        return text + (quietPoll > 0 ? " (quiet)" : "");
     }
 };
 
 /// Steps drawn at random from a seed, the same on every platform.
 class PortSteps {
 public:
+    /// The rebuilds that a stretch of polls where nothing changes may cost: one for what the adapters owe from before
+    /// it, one for the events and the state of an adapter that a rebuild missed then, and three tries for each adapter
+    /// whose scans cannot read its port; each twice where a rebuild loses an adapter that it closed, and the next
+    /// finds it again.
+    static constexpr int quietRebuilds = 2 * (2 + 3 * static_cast<int>(adapters));
+
     explicit PortSteps(std::uint32_t seed) : m_random(seed) {}
 
-    /// As the start may see them: before the first scan, and during it. The first poll may not rebuild, so the port
+    /// As the start may see them: before the first scan, and during it. The first poll may not rebuild, so a port
     /// often changes during the scan without an event, and the next poll often cannot read the port: that poll must
     /// rebuild all the same.
     PortStep first()
     {
         PortStep step = changing();
-        step.request = step.requestUnread = step.portUnread = step.quiet = false;
         step.busyOpen.reset();
-        if (step.change == beforeTheScan) {
-            step.change = nullptr;
-        }
-        if (chance(50)) {
-            step.change = &moments[1 + draw(2)];
-            step.events.clear();
-            step.changeEvents.clear();
+        for (AdapterStep& adapter : step.adapter) {
+            adapter.request = adapter.requestUnread = adapter.portUnread = false;
+            if (adapter.change == beforeTheScan) {
+                adapter.change = nullptr;
+            }
+            if (chance(50)) {
+                adapter.change = &moments[1 + draw(2)];
+                adapter.events.clear();
+                adapter.changeEvents.clear();
+            }
         }
         m_firstPollNext = true;
         return step;
@@ -530,18 +557,20 @@ public:
     PortStep next()
     {
         if (std::exchange(m_firstPollNext, false) && chance(50)) {
-            PortStep step;
-            step.portUnread = chance(50);
-            return withScanReads(step);
+            PortStep step = persisting();
+            for (AdapterStep& adapter : step.adapter) {
+                adapter.portUnread = chance(50);
+            }
+            return step;
+        }
+        if (m_quietLeft == 0 && chance(15)) {
+            // Long enough for the rebuilds that its start may cost, and for a rebuild at every other poll to show
+            // after.
+            m_quietLeft = quietRebuilds + 6 + draw(4);
+            m_quietPoll = 0;
         }
         if (m_quietLeft > 0) {
-            --m_quietLeft;
-            return quietStep();
-        }
-        if (chance(15)) {
-            // Long enough for a rebuild at every poll to show.
-            m_quietLeft = 11 + draw(4);
-            return quietStep();
+            return quiet();
         }
         return changing();
     }
@@ -550,54 +579,90 @@ private:
     PortStep changing()
     {
         PortStep step;
-        const std::uint32_t state = draw(20);
-        step.state = state < 9 ? online : state < 18 ? offline : suspended;
-        if (const std::uint32_t events = draw(20); events < 5) {
-            step.events = {step.state == online ? linkUp : linkDown};
-        } else if (events < 7) {
-            step.events = {linkDown, linkUp};
-        } else if (events < 8) {
-            step.events = {fabricChange};
-        } else if (events < 9) {
-            step.events = {deviceUpdate};
-        } else if (events < 10) {
-            step.events = {loopInitialised, lipReset};
-        }
-        step.request = chance(30);
-        step.requestUnread = step.request && chance(30);
-        step.portUnread = chance(10);
-        // Busy for a moment: the retries give up on an adapter that stays busy for four rebuilds.
-        if (!m_wasBusy && chance(10)) {
-            step.busyOpen = draw(adapters);
-        }
-        m_wasBusy = step.busyOpen.has_value();
-        if (chance(40)) {
-            step.change = &moments[draw(std::size(moments))];
-            if (chance(50)) {
-                step.changeEvents = {step.state == online ? linkDown : linkUp};
+        for (std::size_t index = 0; index < adapters; ++index) {
+            AdapterStep& adapter = step.adapter[index];
+            const std::uint32_t state = draw(20);
+            adapter.state = state < 9 ? online : state < 18 ? offline : suspended;
+            if (const std::uint32_t events = draw(24); events < 5) {
+                adapter.events = {adapter.state == online ? linkUp : linkDown};
+            } else if (events < 7) {
+                adapter.events = {linkDown, linkUp};
+            } else if (events < 8) {
+                adapter.events = {fabricChange};
+            } else if (events < 9) {
+                adapter.events = {deviceUpdate};
+            } else if (events < 10) {
+                adapter.events = {loopInitialised, lipReset};
+            } else if (events < 12) {
+                adapter.events = {chance(50) ? lipReset : unknownEvent}; // changes nothing
             }
-        }
-        for (std::size_t adapter = 0; adapter < adapters; ++adapter) {
+            adapter.request = chance(30);
+            adapter.requestUnread = adapter.request && chance(30);
+            adapter.portUnread = chance(10);
+            if (chance(40)) {
+                adapter.change = &moments[draw(std::size(moments))];
+                if (chance(50)) {
+                    adapter.changeEvents = {adapter.state == online ? linkDown : linkUp};
+                }
+            }
             if (chance(10)) {
-                m_everyScan[adapter] = static_cast<ScanRead>(draw(3));
+                m_everyScan[index] = static_cast<ScanRead>(draw(3));
             }
+            if (chance(5)) {
+                m_busyAfterClose[index] = !m_busyAfterClose[index];
+            }
+        }
+        // Busy for a moment: the retries give up on an adapter that four rebuilds in a row cannot open, and one that
+        // loses an adapter busy after its close stops its scan there. So three steps come between two of these.
+        if (m_stepsSinceBusy >= 3 && chance(10)) {
+            step.busyOpen = draw(adapters);
+            m_stepsSinceBusy = 0;
         }
         return withScanReads(step);
     }
 
-    /// The port checks read the port, so that they see at once what changed before.
-    PortStep quietStep()
+    /// The ports as they are, and the port checks read them, so that they see at once what changed before; what fails
+    /// at every scan goes on failing.
+    PortStep persisting() { return withScanReads({}); }
+
+    /// Events and requests that tell nothing new. Past what the stretch's start may cost, a scan's read fails only as
+    /// it fails at every scan, and now and then the fabric of an adapter whose scans read its port changes, but not in
+    /// the last three polls: its events wait for a poll that lists the adapter, and the last poll must find the stretch
+    /// settled again.
+    PortStep quiet()
     {
-        PortStep step;
-        step.quiet = true;
-        return withScanReads(step);
+        PortStep step = persisting();
+        step.quietPoll = ++m_quietPoll;
+        step.quietEnds = --m_quietLeft == 0;
+        for (AdapterStep& adapter : step.adapter) {
+            if (chance(25)) {
+                adapter.events = {chance(50) ? lipReset : unknownEvent};
+            }
+            adapter.request = chance(20);
+            adapter.requestUnread = adapter.request && chance(30);
+        }
+        if (m_quietPoll <= quietRebuilds + 1) {
+            return step;
+        }
+        for (AdapterStep& adapter : step.adapter) {
+            adapter.scanRead = ScanRead::none;
+        }
+        const std::size_t adapter = draw(adapters);
+        if (m_quietLeft >= 3 && m_everyScan[adapter] == ScanRead::none && chance(30)) {
+            step.adapter[adapter].events.push_back(fabricChange);
+            step.fabricChanges = true;
+        }
+        return step;
     }
 
     PortStep withScanReads(PortStep step)
     {
-        step.everyScan = m_everyScan;
-        for (ScanRead& read : step.scanRead) {
-            read = chance(15) ? static_cast<ScanRead>(1 + draw(2)) : ScanRead::none;
+        ++m_stepsSinceBusy;
+        for (std::size_t index = 0; index < adapters; ++index) {
+            AdapterStep& adapter = step.adapter[index];
+            adapter.everyScan = m_everyScan[index];
+            adapter.busyAfterClose = m_busyAfterClose[index];
+            adapter.scanRead = chance(15) ? static_cast<ScanRead>(1 + draw(2)) : ScanRead::none;
         }
         return step;
     }
@@ -607,9 +672,11 @@ private:
     bool chance(std::uint32_t percent) { return draw(100) < percent; }
 
     std::minstd_rand m_random;
-    bool m_wasBusy = false;
-    std::uint32_t m_quietLeft = 0;
+    int m_stepsSinceBusy = 3;
+    int m_quietLeft = 0;
+    int m_quietPoll = 0;
     std::array<ScanRead, adapters> m_everyScan{};
+    std::array<bool, adapters> m_busyAfterClose{};
     bool m_firstPollNext = false;
 };
 
@@ -626,21 +693,29 @@ bool saysUp(const std::vector<std::uint32_t>& batch)
     return told && !down;
 }
 
-/// The port's state at the polls and during the rebuilds, with events, requests, reads that fail and a second adapter
-/// that is busy at times, drawn from a seed.
+/// The targets and the logical units listed for an adapter.
+using Listing = std::pair<std::size_t, std::size_t>;
+
+/// What the test knows of one adapter's port.
+struct PortSeen {
+    std::uint8_t state = online; ///< as the test has set it
+    bool checked = false;        ///< a port check of this poll has read it
+    std::uint8_t checkedState = online;
+    int scanReads = -1;    ///< of the scan of this adapter, if it is in one
+    bool closed = false;   ///< by the rebuild of this poll
+    bool toldDown = false; ///< the last state that clients were told says that the link is down
+    bool readUp = false;   ///< a read has found the link up since clients were told that it is down
+};
+
+/// The ports' states at the polls and during the rebuilds, with events, requests, reads that fail and adapters that
+/// are busy at times, drawn from a seed.
 class Sequence : public Polling, public testing::WithParamInterface<std::uint32_t> {
 protected:
-    static constexpr std::pair<std::size_t, std::size_t> allOfTheFirst{2, 3}; ///< targets and logical units
-    static constexpr std::pair<std::size_t, std::size_t> allOfTheSecond{1, 1};
-
-    /// The rebuilds that a stretch of polls where nothing changes may cost: one for what the adapters owe from before
-    /// it, one for the events and the state of an adapter that a rebuild missed then, and three tries for each adapter
-    /// whose scans cannot read its port.
-    static constexpr int quietRebuilds = 2 + 3 * adapters;
+    /// Two ports of one card, with one node name.
+    static constexpr std::array<Listing, adapters> allOf{Listing{2, 3}, Listing{1, 1}};
 
     Sequence()
     {
-        // Two ports of one card, with one node name.
         fabric::Port port = makePort(1, {makeTarget(1), makeTarget(2)});
         port.targets[1].luns[0].count = 2;
         fabric::Port second = makePort(2, {makeTarget(3)});
@@ -659,64 +734,76 @@ protected:
     void during(const PortStep& step, const std::function<void()>& run)
     {
         m_step = &step;
-        m_scanReads.fill(notScanning);
-        m_busyFound = m_checked = false;
+        for (PortSeen& port : m_ports) {
+            port.scanReads = notScanning;
+            port.checked = port.closed = false;
+        }
+        m_busyFound = false;
         run();
         m_step = nullptr;
         fabric::change([](fabric::Fabric& fabric) { fabric.scripts.clear(); });
     }
 
     /// Events queue up until a poll reads them.
-    static void change(std::uint8_t state, const std::vector<std::uint32_t>& events)
+    static void change(std::size_t adapter, std::uint8_t state, const std::vector<std::uint32_t>& events)
     {
         fabric::change([&](fabric::Fabric& fabric) {
-            fabric.ports[0].state = state;
-            fabric.ports[0].events.insert(fabric.ports[0].events.end(), events.begin(), events.end());
+            fabric::Port& port = fabric.ports[adapter];
+            port.state = state;
+            port.events.insert(port.events.end(), events.begin(), events.end());
         });
     }
 
-    /// The targets and the logical units listed for an adapter; none without it.
-    static std::optional<std::pair<std::size_t, std::size_t>> listed(std::uint32_t instance)
+    static std::optional<Listing> listed(std::size_t instance)
     {
         const CoreLock lock;
-        for (const CoreDevice& device : CoreGetDB().devices) {
-            if (device.instance == instance) {
-                std::pair<std::size_t, std::size_t> listed{device.targets.size(), 0};
-                for (const CoreTarget& target : device.targets) {
-                    listed.second += target.luns.size();
-                }
-                return listed;
-            }
-        }
-        return std::nullopt;
-    }
-
-    void request()
-    {
-        m_requesting = true;
-        const bool read = [] {
-            const CoreLock lock;
-            return CoreRefreshPort(device(0));
-        }();
-        m_requesting = false;
-        EXPECT_EQ(read, !m_step->requestUnread);
-    }
-
-    static std::optional<std::uint32_t> stateIn(const std::string& notification)
-    {
-        constexpr std::string_view state = "0: state ";
-        if (!notification.starts_with(state)) {
+        const CoreDevice* device = find(instance);
+        if (device == nullptr) {
             return std::nullopt;
         }
-        return static_cast<std::uint32_t>(std::stoul(notification.substr(state.size()), nullptr, 16));
+        Listing listed{device->targets.size(), 0};
+        for (const CoreTarget& target : device->targets) {
+            listed.second += target.luns.size();
+        }
+        return listed;
     }
 
-    /// The last state that the notifications tell, if they tell one.
-    static std::optional<std::uint32_t> lastStateIn(const Texts& notifications)
+    void request(std::size_t adapter)
     {
-        std::optional<std::uint32_t> last;
+        std::optional<bool> read;
+        m_requesting = adapter;
+        {
+            const CoreLock lock;
+            if (CoreDevice* device = find(adapter); device != nullptr) {
+                read = CoreRefreshPort(*device);
+            }
+        }
+        m_requesting.reset();
+        if (read) {
+            EXPECT_EQ(*read, !m_step->adapter[adapter].requestUnread);
+        }
+    }
+
+    /// The instance and the state that a notification tells, if it tells one.
+    static std::optional<std::pair<std::size_t, std::uint32_t>> stateIn(const std::string& notification)
+    {
+        constexpr std::string_view state = ": state ";
+        const std::size_t at = notification.find(state);
+        if (at == std::string::npos) {
+            return std::nullopt;
+        }
+        return std::pair{std::stoul(notification.substr(0, at)),
+                         static_cast<std::uint32_t>(std::stoul(notification.substr(at + state.size()), nullptr, 16))};
+    }
+
+    /// The last state that the notifications tell of each adapter, if they tell one.
+    static std::array<std::optional<std::uint32_t>, adapters> lastStatesIn(const Texts& notifications)
+    {
+        std::array<std::optional<std::uint32_t>, adapters> last;
         for (const std::string& notification : notifications) {
-            last = stateIn(notification).has_value() ? stateIn(notification) : last;
+            if (const auto told = stateIn(notification); told && told->first < adapters) {
+                last[told->first] = told->second;
+            }
         }
         return last;
     }
@@ -729,14 +816,22 @@ protected:
             notifications, [](const std::string& notification) { return notification.ends_with(": rebuilt"); }));
     }
 
-    std::uint8_t m_state = online; ///< the first port's, as the test has set it
-    bool m_busyFound = false;      ///< a scan has found an adapter busy
-    bool m_checked = false;        ///< a port check has read the first port
-    std::uint8_t m_checkedState = online;
-    Texts m_toldBackUnread; ///< the notifications that told that the port is back with no read that found it so
+    std::array<PortSeen, adapters> m_ports;
+    bool m_busyFound = false; ///< a scan has found an adapter busy
+    Texts m_toldBackUnread;   ///< the notifications that told that a port is back with no read that found it so
 
 private:
     static constexpr int notScanning = -1;
+
+    static CoreDevice* find(std::size_t instance)
+    {
+        for (CoreDevice& device : CoreGetDB().devices) {
+            if (device.instance == instance) {
+                return &device;
+            }
+        }
+        return nullptr;
+    }
 
     void observe(const fabric::Call& call)
     {
@@ -745,51 +840,55 @@ private:
         }
         // A scan ends with an instance that does not open, the one after the last adapter or a busy one.
         if (call.name == "KVOpenDevice") {
-            m_scanReads.fill(notScanning);
+            for (PortSeen& port : m_ports) {
+                port.scanReads = notScanning;
+            }
         }
         if (*call.port >= adapters) {
             return;
         }
         const std::size_t adapter = *call.port;
-        const PortStep& step = *m_step;
+        const AdapterStep& step = m_step->adapter[adapter];
+        PortSeen& port = m_ports[adapter];
         if (call.name == "KVOpenDevice") {
-            m_scanReads[adapter] = 0;
-            if (step.busyOpen == adapter && !m_busyFound) {
+            port.scanReads = 0;
+            if ((m_step->busyOpen == adapter && !m_busyFound) || (step.busyAfterClose && port.closed)) {
                 m_busyFound = true;
                 fail(call);
             }
-        } else if (call.name == "KVGetAen" && adapter == 0) {
-            m_readUp |= saysUp(fabric::current().ports[0].events);
+        } else if (call.name == "KVCloseDevice") {
+            port.closed = true;
+        } else if (call.name == "KVGetAen") {
+            port.readUp |= saysUp(fabric::current().ports[adapter].events);
         } else if (call.name == "KVGetHbaDevicePortProperty") {
-            readPort(step, adapter, call);
+            readPort(step, port, call);
         }
-        if (adapter == 0 && step.change != nullptr && call.name == step.change->call && m_state == step.state) {
-            m_state = otherThan(m_state);
-            change(m_state, step.changeEvents);
+        if (step.change != nullptr && call.name == step.change->call && port.state == step.state) {
+            port.state = otherThan(port.state);
+            change(adapter, port.state, step.changeEvents);
         }
     }
 
-    void readPort(const PortStep& step, std::size_t adapter, const fabric::Call& call)
+    void readPort(const AdapterStep& step, PortSeen& port, const fabric::Call& call)
     {
         bool fails = false;
         if (m_requesting) {
             fails = step.requestUnread;
-        } else if (m_scanReads[adapter] != notScanning) {
-            const int read = ++m_scanReads[adapter];
-            const ScanRead failing =
-                step.scanRead[adapter] != ScanRead::none ? step.scanRead[adapter] : step.everyScan[adapter];
+        } else if (port.scanReads != notScanning) {
+            const int read = ++port.scanReads;
+            const ScanRead failing = step.scanRead != ScanRead::none ? step.scanRead : step.everyScan;
             fails = (failing == ScanRead::first && read == 1) || (failing == ScanRead::second && read == 2);
-        } else if (adapter == 0) {
+        } else {
             fails = step.portUnread;
             if (!fails) {
-                m_checked = true;
-                m_checkedState = m_state;
+                port.checked = true;
+                port.checkedState = port.state;
             }
         }
         if (fails) {
             fail(call);
-        } else if (adapter == 0 && m_state == online) {
-            m_readUp = true;
+        } else if (port.state == online) {
+            port.readUp = true;
         }
     }
 
@@ -800,85 +899,127 @@ private:
 
     void watch(const std::string& notification)
     {
-        const std::optional<std::uint32_t> state = stateIn(notification);
-        if (!state) {
+        const auto told = stateIn(notification);
+        if (!told || told->first >= adapters) {
             return;
         }
-        const bool down = saysDown(state);
-        if (m_toldDown && !down && !m_readUp) {
+        PortSeen& port = m_ports[told->first];
+        const bool down = saysDown(told->second);
+        if (port.toldDown && !down && !port.readUp) {
             m_toldBackUnread.push_back(notification);
         }
-        m_toldDown = down;
-        m_readUp = m_readUp && !down;
+        port.toldDown = down;
+        port.readUp = port.readUp && !down;
     }
 
     const PortStep* m_step = nullptr;
-    std::array<int, adapters> m_scanReads{notScanning, notScanning}; ///< of the scan of each adapter, if it is in one
-    bool m_requesting = false;
-    bool m_toldDown = false; ///< the last state that clients were told says that the link is down
-    bool m_readUp = false;   ///< a read has found the link up since clients were told that it is down
+    std::optional<std::size_t> m_requesting; ///< the adapter that a request reads
 };
 
-TEST_P(Sequence, TheInventoryFollowsThePortFromThePollAfterTheOneThatFindsItsState)
+TEST_P(Sequence, TheInventoryFollowsEachPortFromThePollAfterTheOneThatFindsItsState)
 {
     PortSteps steps(GetParam());
     PortStep step = steps.first();
     std::string history = "the start: " + step.text() + "\n";
-    m_state = *step.state;
-    change(m_state, step.events);
+    for (std::size_t adapter = 0; adapter < adapters; ++adapter) {
+        m_ports[adapter].state = *step.adapter[adapter].state;
+        change(adapter, m_ports[adapter].state, step.adapter[adapter].events);
+    }
     during(step, [this] { start(); });
-    Texts notified = takeNotifications();
-    std::optional<std::uint32_t> told = lastStateIn(notified);
+    std::array<std::optional<std::uint32_t>, adapters> told = lastStatesIn(takeNotifications());
 
-    // The first poll that found the port in the state that it has kept since, if one has.
+    // For each adapter, the first poll that found its port in the state that it has kept since, if one has.
     constexpr int none = -1;
-    int foundAt = 0;
-    int quietRebuildsSoFar = 0;
-    for (int poll = 1; poll <= 60 && !HasFailure(); ++poll) {
+    std::array<int, adapters> foundAt{};
+    int quietRebuilds = 0;
+    bool settled = false;     ///< a poll of this quiet stretch has made no rebuild
+    bool lostOne = false;     ///< the last poll found an adapter busy
+    bool changeWaits = false; ///< the last poll's fabric change came while an adapter was missing
+    for (int poll = 1; poll <= 100 && !HasFailure(); ++poll) {
         step = steps.next();
         history += "poll " + std::to_string(poll) + ": " + step.text() + "\n";
-        SCOPED_TRACE(history);
-        if (step.state && *step.state != m_state) {
-            m_state = *step.state;
-            foundAt = none;
-        }
-        change(m_state, step.events);
-        during(step, [this, &step, &notified] {
-            if (step.request && listed(0)) {
-                request();
+        for (std::size_t adapter = 0; adapter < adapters; ++adapter) {
+            const AdapterStep& change = step.adapter[adapter];
+            PortSeen& port = m_ports[adapter];
+            if (change.state && *change.state != port.state) {
+                port.state = *change.state;
+                foundAt[adapter] = none;
             }
-            notified = Polling::poll();
-        });
-        if (m_checked && foundAt == none) {
-            foundAt = poll;
+            Sequence::change(adapter, port.state, change.events);
         }
-        if (m_state != m_checkedState) {
-            foundAt = none;
+        Texts notified;
+        {
+            SCOPED_TRACE(history);
+            during(step, [this, &step, &notified] {
+                for (std::size_t adapter = 0; adapter < adapters; ++adapter) {
+                    if (step.adapter[adapter].request) {
+                        request(adapter);
+                    }
+                }
+                notified = Polling::poll();
+            });
         }
-        const std::optional<std::uint32_t> toldNow = lastStateIn(notified);
-        told = toldNow.has_value() ? toldNow : told;
         for (const std::string& notification : notified) {
             history += "    " + notification + "\n";
         }
-
+        history += "    listed:";
+        for (std::size_t adapter = 0; adapter < adapters; ++adapter) {
+            if (const auto listing = listed(adapter)) {
+                history += " adapter " + std::to_string(adapter) + " with " + std::to_string(listing->first) + " and " +
+                           std::to_string(listing->second);
+            }
+        }
+        history += "\n";
+        SCOPED_TRACE(history);
         EXPECT_THAT(std::exchange(m_toldBackUnread, {}), IsEmpty())
-            << "clients hear that the port is back only once a read has found it so";
-        if (m_checked && m_checkedState == offline) {
-            EXPECT_TRUE(saysDown(toldNow)) << "a poll that finds the port offline says so";
+            << "clients hear that a port is back only once a read has found it so";
+
+        const int rebuilds = rebuildsIn(notified);
+        if (step.quietPoll == 1) {
+            quietRebuilds = 0;
+            settled = false;
         }
-        quietRebuildsSoFar = step.quiet ? quietRebuildsSoFar + rebuildsIn(notified) : 0;
-        EXPECT_LE(quietRebuildsSoFar, quietRebuilds) << "while nothing changes, the rebuilds come to an end";
-        if (m_busyFound) {
-            continue;
+        if (step.quietPoll > 0) {
+            // Once settled, a poll rebuilds only for a fabric change that it reads, or to find an adapter that the
+            // last rebuild lost; no adapter asks again for a rescan that it has made.
+            const bool cause = step.fabricChanges || changeWaits || lostOne;
+            EXPECT_TRUE(!settled || rebuilds == 0 || cause)
+                << "while nothing changes, a poll that has no cause to rebuild leaves the next without one";
+            quietRebuilds += settled ? 0 : rebuilds;
+            EXPECT_LE(quietRebuilds, PortSteps::quietRebuilds) << "while nothing changes, the rebuilds are few";
+            EXPECT_FALSE(step.quietEnds && rebuilds > 0) << "while nothing changes, the rebuilds come to an end";
+            settled = settled || rebuilds == 0;
         }
-        EXPECT_EQ(listed(1), allOfTheSecond) << "an adapter that is not busy is listed, with all that it sees";
-        if (foundAt == none || foundAt == poll || m_state == suspended) {
-            continue;
-        }
-        const bool isOnline = m_state == online;
-        EXPECT_EQ(listed(0), isOnline ? allOfTheFirst : std::make_pair(std::size_t{0}, std::size_t{0}));
-        if (isOnline) {
-            EXPECT_FALSE(saysDown(told)) << "clients that were told that it went down hear that it is back";
+        changeWaits = step.fabricChanges && lostOne;
+        lostOne = m_busyFound;
+
+        const auto toldNow = lastStatesIn(notified);
+        for (std::size_t adapter = 0; adapter < adapters; ++adapter) {
+            SCOPED_TRACE("adapter " + std::to_string(adapter));
+            const PortSeen& port = m_ports[adapter];
+            if (port.checked && foundAt[adapter] == none) {
+                foundAt[adapter] = poll;
+            }
+            if (port.state != port.checkedState) {
+                foundAt[adapter] = none;
+            }
+            told[adapter] = toldNow[adapter].has_value() ? toldNow[adapter] : told[adapter];
+            if (port.checked && port.checkedState == offline) {
+                EXPECT_TRUE(saysDown(toldNow[adapter])) << "a poll that finds the port offline says so";
+            }
+            if (m_busyFound) {
+                continue;
+            }
+            EXPECT_TRUE(listed(adapter).has_value()) << "an adapter that is not busy is listed";
+            if (foundAt[adapter] == none || foundAt[adapter] == poll || port.state == suspended) {
+                continue;
+            }
+            const bool isOnline = port.state == online;
+            EXPECT_EQ(listed(adapter), (isOnline ? allOf[adapter] : Listing{0, 0})) << "with all that it sees";
+            if (isOnline) {
+                EXPECT_FALSE(saysDown(told[adapter]))
+                    << "clients that were told that it went down hear that it is back";
+            }
         }
     }
 }
@@ -1013,6 +1154,33 @@ INSTANTIATE_TEST_SUITE_P(
                      {"1: state 1001"}},
                     2}),
     [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(Polling, EachAdapterThatARebuildMissesIsLookedForThreeTimesInARow)
+{
+    fabric::change([](fabric::Fabric& fabric) { fabric.ports.push_back(makePort(2, {makeTarget(2)})); });
+    start();
+    takeNotifications();
+    // Each rebuild opens the first adapter first. The adapter that a rebuild finds busy ends its scan there.
+    const std::size_t busyAt[] = {1, 0, 1, 0};
+    fabric::observeCalls([&busyAt, rebuild = std::size_t{0}](const fabric::Call& call) mutable {
+        if (call.name == "KVOpenDevice" && call.port == 0U) {
+            ++rebuild;
+        }
+        if (call.name == "KVOpenDevice" && rebuild <= std::size(busyAt) && call.port == busyAt[rebuild - 1]) {
+            fabric::addScript({.call = call.name, .port = call.port, .times = 1, .status = busy});
+        }
+    });
+    setPort(online, {fabricChange});
+    std::vector<Texts> polls;
+    for (int times = 0; times < 6; ++times) {
+        polls.push_back(poll());
+    }
+    fabric::observeCalls({});
+    const Texts rebuilt{"0: rebuilt"};
+    EXPECT_EQ(polls, (std::vector<Texts>{{"0: state 8010", "0: rebuilt"}, rebuilt, rebuilt, rebuilt, rebuilt, {}}));
+    const CoreLock lock;
+    EXPECT_EQ(CoreGetDB().devices.size(), 2U) << "the second adapter, missed four times, is found as the first is";
+}
 
 using Rebuild = CoreTest;
 
