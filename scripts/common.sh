@@ -67,17 +67,63 @@ build_packages=(g++ cmake ninja-build libhbaapi-dev nlohmann-json3-dev libcli11-
 
 windows_packages=(g++-mingw-w64-i686-posix wine wine32:i386)
 
-# install_missing PACKAGE...
+# The locks of apt and dpkg. Each is a record lock (fcntl), which flock(1) neither sees nor waits for. On a fresh
+# machine the system's own upgrades hold them for the first minutes.
+apt_locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock)
+
+# How long, in seconds, install_missing waits for another package manager.
+apt_wait=300
+
+# lock_holder FILE: "process PID (NAME)" of the process that holds a record lock on FILE; it fails when none does.
+# /proc/locks names the file by its device, in hexadecimal, and its inode.
+lock_holder() {
+    local major minor inode pid
+    read -r major minor inode < <(stat -c '%Hd %Ld %i' "$1" 2>/dev/null) || return 1
+    pid=$(awk -v file="$(printf '%02x:%02x:%d' "$major" "$minor" "$inode")" \
+        '$2 == "POSIX" && $6 == file { print $5; exit }' /proc/locks)
+    [[ -n $pid ]] || return 1
+    echo "process $pid ($(cat "/proc/$pid/comm" 2>/dev/null))"
+}
+
+# wait_for_apt DEADLINE: waits until no other process holds one of apt_locks, saying which lock it waits for and who
+# holds it. If one is still held at DEADLINE, a value of SECONDS, it says so and fails.
+wait_for_apt() {
+    local deadline=$1 start=$SECONDS lock holder waiting=""
+    while :; do
+        for lock in "${apt_locks[@]}"; do
+            holder=$(lock_holder "$lock") && break
+        done
+        [[ -n $holder ]] || break
+        if ((SECONDS >= deadline)); then
+            echo "Gave up waiting for $lock after $((SECONDS - start)) s: $holder still holds it"
+            return 1
+        fi
+        if [[ $waiting != "$lock $holder" ]]; then
+            echo "Waiting for $lock, which $holder holds (giving up in $((deadline - SECONDS)) s)"
+            waiting="$lock $holder"
+        fi
+        sleep 1
+    done
+    [[ -z $waiting ]] || echo "Apt's locks are free after $((SECONDS - start)) s"
+}
+
+# install_missing PACKAGE...: installs those that are missing, after any other package manager has finished. apt-get
+# waits for dpkg's locks itself, if told to, but apt-get update never waits for the lock of the lists.
 install_missing() {
-    local package missing=() as_root=()
+    local package missing=() as_root=() deadline
     for package in "$@"; do
         [[ $(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null) == installed ]] || missing+=("$package")
     done
     ((${#missing[@]} > 0)) || return 0
     ((EUID == 0)) || as_root=(sudo)
     echo "Installing ${missing[*]}"
+    deadline=$((SECONDS + apt_wait))
+    wait_for_apt "$deadline"
     "${as_root[@]}" apt-get update -qq
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -qq -y --no-install-recommends "${missing[@]}"
+    # Another package manager may take the locks again between the two commands, or just before the second.
+    wait_for_apt "$deadline"
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -qq -y --no-install-recommends \
+        -o DPkg::Lock::Timeout=$((deadline > SECONDS ? deadline - SECONDS : 1)) "${missing[@]}"
 } >&2 </dev/null
 
 # install_windows_packages: what builds for 32-bit Windows and runs it. Wine's 32-bit half comes from the i386
