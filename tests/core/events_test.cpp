@@ -119,13 +119,13 @@ TEST_F(Events, ARequestRewritesTheLinkBitsOnlyFromAReadThatFindsTheLink)
     constexpr std::optional<std::uint8_t> unread;
     const struct {
         std::uint32_t before;
-        std::optional<std::uint8_t> portState;
         std::uint32_t after;
+        std::optional<std::uint8_t> portState;
         bool linkChanged; ///< so the next poll owes an alert and a rebuild, and the rescans start over
     } cases[] = {
-        {0x1001, 2, 0x1001, false},      {0x1019, 2, 0x1001, false},      {0x0008, 2, 0x0000, false},
-        {0x1001, unread, 0x1001, false}, {0x0010, unread, 0x0000, false}, {0x1001, 3, 0x1001, false},
-        {0x0008, 3, 0x1001, true},       {0x1001, 1, 0x0000, true},       {0x0018, 1, 0x0000, false},
+        {0x1001, 0x1001, 2, false},      {0x1019, 0x1001, 2, false},      {0x0008, 0x0000, 2, false},
+        {0x1001, 0x1001, unread, false}, {0x0010, 0x0000, unread, false}, {0x1001, 0x1001, 3, false},
+        {0x0008, 0x1001, 3, true},       {0x1001, 0x0000, 1, true},       {0x0018, 0x0000, 1, false},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(&row - cases);

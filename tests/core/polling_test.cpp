@@ -566,7 +566,7 @@ public:
         if (m_quietLeft == 0 && chance(15)) {
             // Long enough for the rebuilds that its start may cost, and for a rebuild at every other poll to show
             // after.
-            m_quietLeft = quietRebuilds + 6 + draw(4);
+            m_quietLeft = quietRebuilds + 6 + static_cast<int>(draw(4));
             m_quietPoll = 0;
         }
         if (m_quietLeft > 0) {
@@ -1171,9 +1171,9 @@ TEST_F(Polling, EachAdapterThatARebuildMissesIsLookedForThreeTimesInARow)
         }
     });
     setPort(online, {fabricChange});
-    std::vector<Texts> polls;
-    for (int times = 0; times < 6; ++times) {
-        polls.push_back(poll());
+    std::vector<Texts> polls(6);
+    for (Texts& polled : polls) {
+        polled = poll();
     }
     fabric::observeCalls({});
     const Texts rebuilt{"0: rebuilt"};
