@@ -525,10 +525,10 @@ struct PortStep {
 class PortSteps {
 public:
     /// The rebuilds that a stretch of polls where nothing changes may cost: one for what the adapters owe from before
-    /// it, one for the events and the state of an adapter that a rebuild missed then, and three tries for each adapter
-    /// whose scans cannot read its port; each twice where a rebuild loses an adapter that it closed, and the next
-    /// finds it again.
-    static constexpr int quietRebuilds = 2 * (2 + 3 * static_cast<int>(adapters));
+    /// it, one for the fabric change that starts it, one for the events and the state of an adapter that a rebuild
+    /// missed then, and three tries for each adapter whose scans cannot read its port; each twice where a rebuild loses
+    /// an adapter that it closed, and the next finds it again.
+    static constexpr int quietRebuilds = 2 * (3 + 3 * static_cast<int>(adapters));
 
     explicit PortSteps(std::uint32_t seed) : m_random(seed) {}
 
@@ -625,10 +625,10 @@ private:
     /// at every scan goes on failing.
     PortStep persisting() { return withScanReads({}); }
 
-    /// Events and requests that tell nothing new. Past what the stretch's start may cost, a scan's read fails only as
-    /// it fails at every scan, and now and then the fabric of an adapter whose scans read its port changes, but not in
-    /// the last three polls: its events wait for a poll that lists the adapter, and the last poll must find the stretch
-    /// settled again.
+    /// Events and requests that tell nothing new, after a fabric change at the first poll. Past what the stretch's
+    /// start may cost, a scan's read fails only as it fails at every scan, and now and then the fabric of an adapter
+    /// whose scans read its port changes, but not in the last three polls: its events wait for a poll that lists the
+    /// adapter, and the last poll must find the stretch settled again.
     PortStep quiet()
     {
         PortStep step = persisting();
@@ -640,6 +640,10 @@ private:
             }
             adapter.request = chance(20);
             adapter.requestUnread = adapter.request && chance(30);
+        }
+        if (m_quietPoll == 1) {
+            // A rebuild, so that each adapter's scans show what fails in them before the stretch settles.
+            step.adapter[draw(adapters)].events.push_back(fabricChange);
         }
         if (m_quietPoll <= quietRebuilds + 1) {
             return step;
