@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <span>
-#include <utility>
 
 using namespace DeviceState;
 
@@ -117,9 +116,10 @@ bool Rescan(CoreDevice& device, KVPortState state)
         return false;
     }
     PortRescans& rescans = device.rescans;
-    if (std::exchange(rescans.lastChecked, state).value_or(state) != state) {
+    if (rescans.lastChecked && rescans.lastChecked != state) {
         rescans.restart();
     }
+    rescans.lastChecked = state;
     if (device.scannedPortState == state) {
         return false;
     }
