@@ -73,12 +73,12 @@ struct DeviceIdentity {
     bool operator==(const DeviceIdentity&) const = default;
 };
 
-/// How often the polls have asked to scan an adapter again because its targets were not read in the state that its
-/// port shows, which may be so at every scan: a few times, and then not until a read finds something new about that
-/// adapter. Every rebuild hands it on to the adapter's new record, and a rebuild that misses the adapter keeps it
-/// until a later one finds it. What is new: a port check that reads another state than the last check read, a batch
-/// of events whose word is new, a request that sees the link change, or a scan that finds other targets than the one
-/// before it. What happens to another adapter is no news about this one.
+/// How often the polls have asked to scan an adapter again because its scan could not tell the state of its port,
+/// which may be so at every scan: a few times, and then not until a read finds something new about that adapter.
+/// Every rebuild hands it on to the adapter's new record, and a rebuild that misses the adapter keeps it until a later
+/// one finds it. What is new: a port check that reads another state than the last check read, a batch of events whose
+/// word is new, a request that sees the link change, or a scan that finds other targets than the one before it. What
+/// happens to another adapter is no news about this one.
 struct PortRescans {
     static constexpr int limit = 3;
 

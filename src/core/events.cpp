@@ -108,8 +108,9 @@ void NotifyPortState(CoreDevice& device)
 }
 
 /// Whether the adapter is to be scanned again: its targets were not read in the state that the port is in. Targets
-/// show only while a port is online, so only two states tell. A scan may fail to read the port at every scan, so an
-/// adapter asks so a few times at most until a read finds something new about it.
+/// show only while a port is online, so only two states tell. A scan that found the port in the other one read targets
+/// that are not there now. One that could not tell the port's state may fail so at every scan, so an adapter asks for
+/// that a few times at most until a read finds something new about it.
 bool Rescan(CoreDevice& device, KVPortState state)
 {
     if (state != KVPortState::online && state != KVPortState::offline) {
@@ -124,7 +125,8 @@ bool Rescan(CoreDevice& device, KVPortState state)
         return false;
     }
     // A rescan that is owed already, because the first poll may not rebuild, is not counted again.
-    if (device.rebuildOwed) {
+    const KVPortState other = state == KVPortState::online ? KVPortState::offline : KVPortState::online;
+    if (device.scannedPortState == other || device.rebuildOwed) {
         return true;
     }
     if (rescans.made == PortRescans::limit) {

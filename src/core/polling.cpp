@@ -149,9 +149,20 @@ void OSSPreCorePollingLoop(bool foundAdapters, void (*firstScanDone)())
 
 } // namespace
 
+bool RebuildRetries::due() const
+{
+    return std::ranges::any_of(m_lost, [](const DeviceSnapshot& adapter) { return adapter.missedRebuilds <= limit; });
+}
+
 void RebuildRetries::count(std::vector<DeviceSnapshot> missed)
 {
-    std::erase_if(missed, [](DeviceSnapshot& adapter) { return ++adapter.missedRebuilds > limit; });
+    for (DeviceSnapshot& adapter : missed) {
+        adapter.missedRebuilds = std::min(adapter.missedRebuilds + 1, limit + 1);
+    }
+    // A card whose port could not be read is known by its instance alone, which a card put in later may take.
+    std::erase_if(missed, [](const DeviceSnapshot& adapter) {
+        return adapter.missedRebuilds > limit && !adapter.identity.named();
+    });
     m_lost = std::move(missed);
 }
 

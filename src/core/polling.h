@@ -27,16 +27,16 @@ struct DeviceSnapshot {
 /// What the polling thread remembers of the adapters that a rebuild did not find again. A scan ends at the first
 /// adapter that fails to open, which may be busy for a moment, and an adapter that is not in the inventory asks for no
 /// rebuild. So the polls that follow rebuild again while an adapter is missing, until it is back or has been looked
-/// for three times.
+/// for three times. What it had is kept for a later rebuild that finds it, if its name can tell it from another card.
 class RebuildRetries {
 public:
     /// The retries span at least three polling intervals, time enough for an adapter to be free again, and a card
     /// that was really removed costs no more than three more rescans and alerts.
     static constexpr int limit = 3;
 
-    bool due() const { return !m_lost.empty(); }
+    bool due() const;
 
-    /// What the retries are to give back to the adapters that they find again.
+    /// What the rebuilds are to give back to the adapters that they find again.
     const std::vector<DeviceSnapshot>& lost() const { return m_lost; }
 
     /// After a rebuild: the adapters that it did not find again.

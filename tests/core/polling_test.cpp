@@ -1254,4 +1254,74 @@ TEST_F(Rebuild, EveryRecordIsAnnotatedExactlyOnce)
     }
 }
 
+// A scan that read its port in one state, both before and after its targets, counts no rescan: the port that the
+// check finds in the other state changed after it, and is scanned again however often that happens.
+TEST_F(Polling, APortThatEveryRebuildFindsInTheOtherStateIsScannedAgainEachTime)
+{
+    start();
+    fabric::observeCalls([](const fabric::Call& call) {
+        if (call.name == "KVCloseDevice") {
+            setPort(offline);
+        }
+    });
+    const Texts rebuilt{"0: rebuilt"};
+    setPort(online, {fabricChange});
+    EXPECT_EQ(poll(), (Texts{"0: state 8010", "0: rebuilt"}));
+    for (int times = 0; times < 4; ++times) {
+        setPort(online);
+        EXPECT_EQ(poll(), rebuilt) << "poll " << times;
+    }
+    fabric::observeCalls({});
+    setPort(online);
+    poll();
+    EXPECT_EQ(targetCount(), 1U) << "the port has been online at every check since";
+}
+
+// The retries end, and what clients were told of an adapter does not: one that is back later, after any rebuild, is
+// told apart from a new card.
+TEST_F(Polling, AnAdapterBackAfterTheRetriesHaveEndedIsToldThatItsPortIsBack)
+{
+    fabric::change([](fabric::Fabric& fabric) { fabric.ports.push_back(makePort(2, {makeTarget(2)})); });
+    start();
+    fabric::change([](fabric::Fabric& fabric) { fabric.ports[1].state = offline; });
+    EXPECT_EQ(poll(), (Texts{"1: state 0001", "0: rebuilt"}));
+    const fabric::Port second = fabric::current().ports[1];
+    fabric::change([](fabric::Fabric& fabric) {
+        fabric.ports[0].events = {fabricChange};
+        fabric.ports.pop_back();
+    });
+    for (int times = 0; times < 6; ++times) {
+        poll();
+    }
+    fabric::change([&second](fabric::Fabric& fabric) {
+        fabric.ports.push_back(second);
+        fabric.ports[1].state = online;
+        fabric.ports[0].events = {deviceUpdate};
+    });
+    EXPECT_EQ(poll(), (Texts{"0: state 8010", "0: rebuilt"}));
+    EXPECT_EQ(poll(), (Texts{"1: state 0000", "0: rebuilt"})) << "it was last told that the port is down";
+}
+
+// The check right after a rescan that used up the count reads the port in another state.
+TEST_P(UnreadAtEveryScan, AChangeThatTheFirstCheckAfterTheLastRescanReadsIsNews)
+{
+    failEveryScansRead(GetParam());
+    start();
+    const Texts rebuilt{"0: rebuilt"};
+    EXPECT_EQ((std::vector{poll(), poll(), poll()}), (std::vector<Texts>{rebuilt, rebuilt, rebuilt}));
+    setPort(offline);
+    EXPECT_EQ(poll(), (Texts{"0: state 0001", "0: rebuilt"}));
+    EXPECT_EQ(targetCount(), 0U);
+}
+
+// Both ports were read: the card now at that instance is another one, and starts as a new card does.
+TEST_F(Rebuild, AnotherCardAtTheInstanceOfOneThatLeftStartsAfresh)
+{
+    scan({.ports = {makePort(1), makePort(2)}});
+    device(1).state = 0x1001;
+    fabric::set({.ports = {makePort(1), makePort(3)}});
+    rebuild();
+    EXPECT_EQ(device(1).state, 0U);
+}
+
 } // namespace
