@@ -337,4 +337,14 @@ void expectSameAs(const ProcessState& before)
         << "; started since and still running:" << namedSince(threads, before.threads, whereStarted);
 }
 
+FilesAndThreadsCheck::~FilesAndThreadsCheck()
+{
+    // What the system would not tell fails the test as well, and must not end the program.
+    try {
+        expectSameAs(m_atStart);
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "cannot compare the files and threads: " << error.what();
+    }
+}
+
 } // namespace support

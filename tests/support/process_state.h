@@ -44,6 +44,19 @@ struct ProcessState {
 /// moment after it has been joined, so that one is waited for.
 void expectSameAs(const ProcessState& before);
 
+/// For as long as it lives, what runs must close every file that it opens and end every thread that it starts, on
+/// whatever path it takes. Its end fails the test otherwise, and names what was left.
+class FilesAndThreadsCheck {
+public:
+    FilesAndThreadsCheck() = default;
+    FilesAndThreadsCheck(const FilesAndThreadsCheck&) = delete;
+    FilesAndThreadsCheck& operator=(const FilesAndThreadsCheck&) = delete;
+    ~FilesAndThreadsCheck();
+
+private:
+    ProcessState m_atStart = ProcessState::now(ProcessState::Scope::filesAndThreads);
+};
+
 /// Bytes of the C library's heap in use.
 std::int64_t liveHeapBytes();
 

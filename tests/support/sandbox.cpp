@@ -153,12 +153,12 @@ Sandbox::Sandbox()
     win32::useFakeClock();
     win32::setComputer("testhost", {192, 0, 2, 7});
     win32::failCall(win32::Call::generateConsoleCtrlEvent);
-    m_atStart = ProcessState::now(ProcessState::Scope::filesAndThreads);
+    m_leftovers.emplace();
 }
 
 Sandbox::~Sandbox()
 {
-    expectSameAs(m_atStart);
+    m_leftovers.reset();
     win32::reset();
     fabric::reset();
 #ifdef _WIN32
