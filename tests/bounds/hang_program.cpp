@@ -4,6 +4,7 @@
 #include "child_process.h"
 
 #include "support/bounded_wait.h"
+#include "support/null_device.h"
 #include "support/sandbox.h"
 #include "support/temporary_directory.h"
 
@@ -29,8 +30,8 @@ namespace {
 void hangAsATestMay(const std::function<void()>& hang)
 {
     const support::TemporaryDirectory folder;
-    const ChildProcess child({thisProgram().string(), "--gtest_filter=ChildProcess.StaysUntilEnded"}, nullDevice,
-                             false);
+    const ChildProcess child({thisProgram().string(), "--gtest_filter=ChildProcess.StaysUntilEnded"},
+                             support::nullDevice, false);
     support::standardOutputOf([&hang] {
         std::puts("printed before the hang");
         std::fprintf(stderr, "hangs in %s\n", std::filesystem::current_path().string().c_str());
