@@ -77,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         Hang{"InSuiteSetUp", "HangInSuiteSetUp.NeverBegins",
              "HangInSuiteSetUp's set-up (SetUpTestSuite) did not end within 4 s of its start"},
         Hang{"InATaskOfSuiteSetUp", "HangInATaskOfSuiteSetUp.NeverBegins",
-             "HangInATaskOfSuiteSetUp's set-up or tear-down gave up after 1 s of waiting for a task that never ends."},
+             "HangInATaskOfSuiteSetUp's set-up (SetUpTestSuite) gave up after 1 s of waiting for a task that never "
+             "ends."},
         Hang{"InSuiteTearDown", "HangInSuiteTearDown.Ends",
              "HangInSuiteTearDown's tear-down (TearDownTestSuite) did not end within 4 s of its start"},
         Hang{"InEnvironmentSetUp", "Environment.NeverBegins",
