@@ -82,7 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
         Hang{"InSuiteTearDown", "HangInSuiteTearDown.Ends",
              "HangInSuiteTearDown's tear-down (TearDownTestSuite) did not end within 4 s of its start"},
         Hang{"InEnvironmentSetUp", "Environment.NeverBegins",
-             "The global environments' set-up (testing::Environment::SetUp) did not end within 4 s of its start"}),
+             "The global environments' set-up (testing::Environment::SetUp) did not end within 4 s of its start"},
+        Hang{"InEnvironmentTearDown", "Environment.Ends",
+             "The global environments' tear-down (testing::Environment::TearDown) did not end within 4 s of its "
+             "start"}),
     [](const testing::TestParamInfo<Hang>& hang) { return hang.param.name; });
 
 } // namespace

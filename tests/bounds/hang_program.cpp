@@ -93,11 +93,14 @@ TEST_F(HangInSuiteTearDown, Ends)
     SUCCEED();
 }
 
-/// Hangs in its set-up when the program runs the test that stands for it alone.
+/// Hangs in its set-up or its tear-down when the program runs the test that stands for that alone.
 class HangInEnvironment : public testing::Environment {
-    void SetUp() override
+    void SetUp() override { hangFor("Environment.NeverBegins"); }
+    void TearDown() override { hangFor("Environment.Ends"); }
+
+    static void hangFor(const char* test)
     {
-        if (GTEST_FLAG_GET(filter) == "Environment.NeverBegins") {
+        if (GTEST_FLAG_GET(filter) == test) {
             hangAsATestMay(hang);
         }
     }
@@ -108,6 +111,11 @@ const testing::Environment* const environment = testing::AddGlobalTestEnvironmen
 TEST(Environment, NeverBegins)
 {
     FAIL() << "the environment's set-up returned";
+}
+
+TEST(Environment, Ends)
+{
+    SUCCEED();
 }
 
 /// The child process of each, which holds the standard error of the program that hangs, as a test's may hold the test
