@@ -1,5 +1,5 @@
 // The bounds of every test program (bounded_wait.h), tried on one whose tests hang on purpose (hang_program.cpp), with
-// bounds short enough to sit out: each must end it within its bound, say what hung, and leave nothing behind.
+// bounds short enough to sit out: each must end it when its time is up, say what hung, and leave nothing behind.
 #include "child_process.h"
 
 #include "support/bounded_wait.h"
@@ -19,17 +19,34 @@
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 using testing::HasSubstr;
+
+/// The bound that a case tries; the other one is three times as long, which it never reaches.
+constexpr std::chrono::seconds tried = 4s;
+constexpr std::chrono::seconds untried = 3 * tried;
+
+/// How long past its bound the end may come. On a busy machine, also one of two processors, the end has come up to 2 s
+/// late, on Linux and under Wine alike. A bound that is twice as long as it says comes 4 s late.
+constexpr std::chrono::seconds lateness = 3s;
+
+enum class Tried { test, wait };
 
 struct Hang {
     const char* name;
     const char* test; ///< of the hang program
-    const char* said; ///< on standard error, with a bounded wait's bound of 1 s and a test's of 4 s
+    Tried bound;
+    const char* said; ///< at the start of a line on standard error
 };
 
 void PrintTo(const Hang& hang, std::ostream* stream)
 {
     *stream << hang.test;
+}
+
+double secondsBetween(Clock::time_point start, Clock::time_point end)
+{
+    return std::chrono::duration<double>(end - start).count();
 }
 
 /// In a folder of its own, which takes the hang program's standard output.
@@ -38,22 +55,36 @@ private:
     support::TemporaryDirectory m_folder;
 };
 
-TEST_P(Bound, EndsTheHungProgramAndItsChildAndPutsBackWhatTheTestChanged)
+TEST_P(Bound, EndsTheHungProgramInTimeAndItsChildAndPutsBackWhatTheTestChanged)
 {
     const Hang& hang = GetParam();
+    const auto limit = [&hang](Tried bound) { return std::to_string((hang.bound == bound ? tried : untried).count()); };
+    const Clock::time_point started = Clock::now();
     ChildProcess program({(thisProgram().parent_path() / HANG_PROGRAM).string(),
-                          std::string("--gtest_filter=") + hang.test, "--wait_limit=1", "--test_limit=4"},
+                          std::string("--gtest_filter=") + hang.test, "--wait_limit=" + limit(Tried::wait),
+                          "--test_limit=" + limit(Tried::test)},
                          "output.txt", true);
     // It may take long to start under Wine, while the other tests run.
     const std::optional<std::string> folder = program.errorLineWithin("hangs in ", support::waitLimit);
     ASSERT_TRUE(folder) << program.errors();
+    const Clock::time_point hung = Clock::now();
     support::nextStep();
 
-    // 4 s, up to a second for the watch to see it, and up to 3 s to put back the output and remove the folder; and a
-    // margin for a machine that is busy, which is still well below the 40 s that the child process stays.
-    EXPECT_TRUE(program.errorsCloseWithin(20s)) << "The program or its child process still runs:\n" << program.errors();
+    // The bound, the lateness, and a margin for a machine that is busier still.
+    const bool said = program.errorLineWithin(hang.said, 20s).has_value();
+    const Clock::time_point ended = Clock::now();
+    EXPECT_TRUE(said) << "It did not say: " << hang.said << "\n" << program.errors();
+    if (said) {
+        // The bound begins once the program runs, and at the latest when it hangs.
+        EXPECT_GE(secondsBetween(started, ended), tried.count()) << "It ended too soon:\n" << program.errors();
+        EXPECT_LE(secondsBetween(hung, ended), (tried + lateness).count())
+            << "It ended too late for a bound of " << tried.count() << " s:\n"
+            << program.errors();
+    }
+    // Up to 3 s to put back the output and remove the folder, and a margin, which is still well below the 40 s that the
+    // child process stays.
+    EXPECT_TRUE(program.errorsCloseWithin(10s)) << "The program or its child process still runs:\n" << program.errors();
     EXPECT_EQ(program.endWithin(5s), 1);
-    EXPECT_THAT(program.errors(), HasSubstr(hang.said));
     EXPECT_THAT(support::readFile("output.txt"),
                 HasSubstr("\nWhat the test printed on standard output:\nprinted before the hang\n"
                           "(the end of what the test printed)\n"));
@@ -68,20 +99,25 @@ TEST_P(Bound, EndsTheHungProgramAndItsChildAndPutsBackWhatTheTestChanged)
 INSTANTIATE_TEST_SUITE_P(
     , Bound,
     testing::Values(
-        Hang{"InATest", "Hang.InATest",
+        Hang{"InATest", "Hang.InATest", Tried::test,
              "Hang.InATest did not end within 4 s of its start or of its last step: it hangs outside the bounded "
              "waits."},
-        Hang{"InABoundedWait", "Hang.InABoundedWait",
-             "Hang.InABoundedWait gave up after 1 s of waiting for a release that never comes."},
-        Hang{"InSetUp", "HangInSetUp.NeverBegins", "HangInSetUp.NeverBegins did not end within 4 s of its start"},
-        Hang{"InSuiteSetUp", "HangInSuiteSetUp.NeverBegins",
+        Hang{"InABoundedWait", "Hang.InABoundedWait", Tried::wait,
+             "Hang.InABoundedWait gave up after 4 s of waiting for a release that never comes."},
+        Hang{"InSetUp", "HangInSetUp.NeverBegins", Tried::test,
+             "HangInSetUp.NeverBegins did not end within 4 s of its start"},
+        Hang{"InSuiteSetUp", "HangInSuiteSetUp.NeverBegins", Tried::test,
              "HangInSuiteSetUp's set-up (SetUpTestSuite) did not end within 4 s of its start"},
-        Hang{"InATaskOfSuiteSetUp", "HangInATaskOfSuiteSetUp.NeverBegins",
-             "HangInATaskOfSuiteSetUp's set-up or tear-down gave up after 1 s of waiting for a task that never ends."},
-        Hang{"InSuiteTearDown", "HangInSuiteTearDown.Ends",
+        Hang{"InATaskOfSuiteSetUp", "HangInATaskOfSuiteSetUp.NeverBegins", Tried::wait,
+             "HangInATaskOfSuiteSetUp's set-up (SetUpTestSuite) gave up after 4 s of waiting for a task that never "
+             "ends."},
+        Hang{"InSuiteTearDown", "HangInSuiteTearDown.Ends", Tried::test,
              "HangInSuiteTearDown's tear-down (TearDownTestSuite) did not end within 4 s of its start"},
-        Hang{"InEnvironmentSetUp", "Environment.NeverBegins",
-             "The global environments' set-up (testing::Environment::SetUp) did not end within 4 s of its start"}),
+        Hang{"InEnvironmentSetUp", "Environment.NeverBegins", Tried::test,
+             "The global environments' set-up (testing::Environment::SetUp) did not end within 4 s of its start"},
+        Hang{"InEnvironmentTearDown", "Environment.Ends", Tried::test,
+             "The global environments' tear-down (testing::Environment::TearDown) did not end within 4 s of its "
+             "start"}),
     [](const testing::TestParamInfo<Hang>& hang) { return hang.param.name; });
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "support/bounded_wait.h"
 #include "support/eventually.h"
+#include "support/null_device.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -109,7 +110,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command, const fs::pa
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = openForChild(nullDevice, GENERIC_READ, OPEN_EXISTING);
+    startup.hStdInput = openForChild(support::nullDevice, GENERIC_READ, OPEN_EXISTING);
     startup.hStdOutput = openForChild(output, GENERIC_WRITE, CREATE_ALWAYS);
     startup.hStdError = errors;
     PROCESS_INFORMATION started{};
@@ -192,7 +193,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command, const fs::pa
     }
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, nullDevice, O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, support::nullDevice, O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (readErrors) {
         posix_spawn_file_actions_adddup2(&files, pipe[1], STDERR_FILENO);

@@ -9,12 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#ifdef _WIN32
-inline constexpr const char* nullDevice = "NUL";
-#else
-inline constexpr const char* nullDevice = "/dev/null";
-#endif
-
 /// The path of this program.
 std::filesystem::path thisProgram();
 

@@ -4,6 +4,7 @@
 #include "child_process.h"
 
 #include "support/bounded_wait.h"
+#include "support/null_device.h"
 #include "support/sandbox.h"
 #include "support/temporary_directory.h"
 
@@ -29,8 +30,8 @@ namespace {
 void hangAsATestMay(const std::function<void()>& hang)
 {
     const support::TemporaryDirectory folder;
-    const ChildProcess child({thisProgram().string(), "--gtest_filter=ChildProcess.StaysUntilEnded"}, nullDevice,
-                             false);
+    const ChildProcess child({thisProgram().string(), "--gtest_filter=ChildProcess.StaysUntilEnded"},
+                             support::nullDevice, false);
     support::standardOutputOf([&hang] {
         std::puts("printed before the hang");
         std::fprintf(stderr, "hangs in %s\n", std::filesystem::current_path().string().c_str());
@@ -92,11 +93,14 @@ TEST_F(HangInSuiteTearDown, Ends)
     SUCCEED();
 }
 
-/// Hangs in its set-up when the program runs the test that stands for it alone.
+/// Hangs in its set-up or its tear-down when the program runs the test that stands for that alone.
 class HangInEnvironment : public testing::Environment {
-    void SetUp() override
+    void SetUp() override { hangFor("Environment.NeverBegins"); }
+    void TearDown() override { hangFor("Environment.Ends"); }
+
+    static void hangFor(const char* test)
     {
-        if (GTEST_FLAG_GET(filter) == "Environment.NeverBegins") {
+        if (GTEST_FLAG_GET(filter) == test) {
             hangAsATestMay(hang);
         }
     }
@@ -107,6 +111,11 @@ const testing::Environment* const environment = testing::AddGlobalTestEnvironmen
 TEST(Environment, NeverBegins)
 {
     FAIL() << "the environment's set-up returned";
+}
+
+TEST(Environment, Ends)
+{
+    SUCCEED();
 }
 
 /// The child process of each, which holds the standard error of the program that hangs, as a test's may hold the test

@@ -75,9 +75,13 @@ TEST_F(FabricHbaApi, TheWrapperLoadsTheVendorLibraryAgainAndAgain)
         HBA_ADAPTERATTRIBUTES attributes{};
         EXPECT_EQ(HBA_GetAdapterAttributes(handle, &attributes), HBA_STATUS_OK);
         EXPECT_STREQ(attributes.SerialNumber, "B52081");
-        EXPECT_EQ(fabric::openHandles(), OpenHandles{.hbaApiAdapters = 1});
+        EXPECT_EQ(fabric::openHandles(), (OpenHandles{.hbaApiAdapters = 1, .hbaApiLibrary = true}));
 
         HBA_CloseAdapter(handle);
+        // A free that fails unloads all the same.
+        if (round == 1) {
+            fabric::addScript({.call = "HBA_FreeLibrary", .times = 1, .status = HBA_STATUS_ERROR});
+        }
         EXPECT_EQ(HBA_FreeLibrary(), HBA_STATUS_OK);
         EXPECT_EQ(fabric::openHandles(), OpenHandles{});
     }
@@ -91,13 +95,13 @@ TEST_F(FabricHbaApi, NamesAndOpensWaitForTheCount)
     EXPECT_EQ(HBA_OpenAdapter(name), HBA_HANDLE_INVALID);
     EXPECT_EQ(HBA_GetAdapterName(0, name), HBA_STATUS_ERROR_ILLEGAL_INDEX);
     EXPECT_STREQ(name, "");
-    EXPECT_EQ(fabric::openHandles(), OpenHandles{});
+    EXPECT_EQ(fabric::openHandles(), OpenHandles{.hbaApiLibrary = true});
 
     ASSERT_EQ(HBA_GetNumberOfAdapters(), 3U);
     EXPECT_EQ(HBA_GetAdapterName(3, name), HBA_STATUS_ERROR_ILLEGAL_INDEX);
     const HBA_HANDLE handle = openAdapter(0);
     EXPECT_NE(handle, HBA_HANDLE_INVALID);
-    EXPECT_EQ(fabric::openHandles(), OpenHandles{.hbaApiAdapters = 1});
+    EXPECT_EQ(fabric::openHandles(), (OpenHandles{.hbaApiAdapters = 1, .hbaApiLibrary = true}));
     HBA_CloseAdapter(handle);
     HBA_FreeLibrary();
 }
@@ -151,6 +155,7 @@ TEST_F(FabricHbaApi, ALoadThatFailsStillNeedsItsFree)
     fabric::addScript({.call = "HBA_LoadLibrary", .times = 1, .status = HBA_STATUS_ERROR_BUSY});
     fabric::recordCalls();
     EXPECT_EQ(HBA_LoadLibrary(), HBA_STATUS_ERROR);
+    EXPECT_EQ(fabric::openHandles(), OpenHandles{});
     EXPECT_EQ(HBA_GetNumberOfAdapters(), 0U);
     HBA_ADAPTERATTRIBUTES attributes{};
     EXPECT_EQ(HBA_GetAdapterAttributes(1, &attributes), HBA_STATUS_ERROR);
@@ -158,7 +163,9 @@ TEST_F(FabricHbaApi, ALoadThatFailsStillNeedsItsFree)
 
     EXPECT_EQ(HBA_FreeLibrary(), HBA_STATUS_OK);
     ASSERT_EQ(HBA_LoadLibrary(), HBA_STATUS_OK);
+    EXPECT_EQ(fabric::openHandles(), OpenHandles{.hbaApiLibrary = true});
     EXPECT_EQ(HBA_FreeLibrary(), HBA_STATUS_OK);
+    EXPECT_EQ(fabric::openHandles(), OpenHandles{});
     // The vendor library that failed to load was not freed.
     EXPECT_THAT(vendorCalls(), ElementsAre("HBA_LoadLibrary", "HBA_LoadLibrary", "HBA_FreeLibrary"));
 }
@@ -181,9 +188,9 @@ TEST_F(FabricHbaApi, AnAdapterOpensTwiceAndEachHandleClosesAlone)
     const HBA_HANDLE elsewhere = second | (sixteenBits + 1);
     EXPECT_EQ(HBA_GetAdapterAttributes(elsewhere, &attributes), HBA_STATUS_ERROR_INVALID_HANDLE);
     HBA_CloseAdapter(elsewhere);
-    EXPECT_EQ(fabric::openHandles(), OpenHandles{.hbaApiAdapters = 1});
+    EXPECT_EQ(fabric::openHandles(), (OpenHandles{.hbaApiAdapters = 1, .hbaApiLibrary = true}));
     HBA_CloseAdapter(second);
-    EXPECT_EQ(fabric::openHandles(), OpenHandles{});
+    EXPECT_EQ(fabric::openHandles(), OpenHandles{.hbaApiLibrary = true});
     HBA_FreeLibrary();
     EXPECT_THAT(fabric::misuses(), IsEmpty());
 }

@@ -4,6 +4,7 @@
 #include "support/eventually.h"
 #include "support/process_state.h"
 #include "support/provider_test.h"
+#include "support/server_console.h"
 
 #include <algorithm>
 #include <random>

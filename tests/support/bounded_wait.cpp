@@ -2,6 +2,8 @@
 
 #include "support/undo.h"
 
+#include <gtest/gtest.h>
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -17,10 +19,15 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace support {
@@ -130,10 +137,33 @@ void endChildProcesses()
 /// What of the program runs under the bound.
 enum class Stage : std::uint8_t { none, environmentsSetUp, suiteSetUp, test, suiteTearDown, environmentsTearDown };
 
-/// What runs and when its time is up, which a thread of its own checks each second. That thread lives as long as the
-/// program, and is never joined: a test's child process may end the program without returning from the test. It
-/// shares nothing with the test but atomics, since whatever else it used could make a handle of Windows' meanwhile, and
-/// a test may count on the value of a handle that it has closed being free.
+using Clock = std::chrono::steady_clock;
+
+/// More than a test waits for at once.
+constexpr std::size_t mostWaits = 64;
+
+/// A bounded wait as the watch sees it. The waiting thread fills it in and arms it, and frees it when the wait is over,
+/// unless the watch has taken it meanwhile because its time was up.
+struct WatchedWait {
+    enum Phase : std::uint32_t { free, filling, armed, taken, phases };
+
+    /// The phase, and above it how often the slot has been filled. Each change of the slot changes it, so that a watch
+    /// that saw one wait's end never takes the wait that follows in the slot for that one.
+    std::atomic<std::uint32_t> state{free};
+    std::atomic<Clock::rep> end{0};
+    /// Set while it is filled; read only by the watch that has taken it.
+    const std::string* hang = nullptr;
+
+    static Phase phaseOf(std::uint32_t state) { return static_cast<Phase>(state % phases); }
+    static std::uint32_t next(std::uint32_t state, Phase phase) { return state - state % phases + phases + phase; }
+    static std::uint32_t same(std::uint32_t state, Phase phase) { return state - state % phases + phase; }
+};
+
+/// What runs and when its time is up, and the bounded waits, which a thread of its own checks ten times a second. That
+/// thread lives as long as the program, and is never joined: a test's child process may end the program without
+/// returning from the test. It shares nothing with the test but atomics, and the texts of the waits that it ends the
+/// program for, since whatever else it used could make a handle of Windows' meanwhile, and a test may count on the
+/// value of a handle that it has closed being free.
 class TestWatch {
 public:
     TestWatch()
@@ -172,38 +202,84 @@ public:
         m_end = (Clock::now() + testBound()).time_since_epoch().count();
     }
 
-private:
-    using Clock = std::chrono::steady_clock;
-
-    [[noreturn]] void watch() const
+    /// The name of what runs: one name for each stage, whether its own bound or a bounded wait in it ends the program.
+    std::string running() const
     {
-        for (;;) {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            const Stage stage = m_stage;
-            const testing::TestSuite* suite = m_suite;
-            const testing::TestInfo* test = m_test;
-            if (stage != Stage::none && Clock::now().time_since_epoch().count() > m_end) {
-                endProgram(nameOf(stage, suite, test) + " did not end within " + std::to_string(testBound().count()) +
-                           " s of its start or of its last step: it hangs outside the bounded waits.");
+        const Stage stage = m_stage;
+        return nameOf(stage, m_suite, m_test);
+    }
+
+    /// Watches a wait that ends at `end`, and says `hang` if it does not. Returns what to pass to unwatch, or nothing
+    /// if the slots are taken.
+    std::optional<std::size_t> watchWait(const std::string& hang, Clock::time_point end)
+    {
+        for (std::size_t each = 0; each < m_waits.size(); ++each) {
+            WatchedWait& wait = m_waits[each];
+            std::uint32_t state = wait.state;
+            if (WatchedWait::phaseOf(state) == WatchedWait::free &&
+                wait.state.compare_exchange_strong(state, WatchedWait::next(state, WatchedWait::filling))) {
+                wait.end = end.time_since_epoch().count();
+                wait.hang = &hang;
+                wait.state = WatchedWait::same(wait.state, WatchedWait::armed);
+                return each;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void unwatch(std::size_t slot)
+    {
+        WatchedWait& wait = m_waits[slot];
+        std::uint32_t state = wait.state;
+        if (WatchedWait::phaseOf(state) != WatchedWait::armed ||
+            !wait.state.compare_exchange_strong(state, WatchedWait::next(state, WatchedWait::free))) {
+            // The watch has taken it, and ends the program; the text that it reads is this thread's.
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::hours(1));
             }
         }
     }
 
+private:
+    [[noreturn]] void watch()
+    {
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const Stage stage = m_stage;
+            const testing::TestSuite* suite = m_suite;
+            const testing::TestInfo* test = m_test;
+            const Clock::rep now = Clock::now().time_since_epoch().count();
+            if (stage != Stage::none && now > m_end) {
+                endProgram(nameOf(stage, suite, test) + " did not end within " + std::to_string(testBound().count()) +
+                           " s of its start or of its last step: it hangs outside the bounded waits.");
+            }
+            for (WatchedWait& wait : m_waits) {
+                std::uint32_t state = wait.state;
+                if (WatchedWait::phaseOf(state) == WatchedWait::armed && now > wait.end &&
+                    wait.state.compare_exchange_strong(state, WatchedWait::same(state, WatchedWait::taken))) {
+                    endProgram(*wait.hang);
+                }
+            }
+        }
+    }
+
+    /// Stage and test or suite may be read while they change, from a thread that a test started.
     static std::string nameOf(Stage stage, const testing::TestSuite* suite, const testing::TestInfo* test)
     {
-        switch (stage) {
-        case Stage::environmentsSetUp:
-            return "The global environments' set-up (testing::Environment::SetUp)";
-        case Stage::suiteSetUp:
-            return std::string(suite->name()) + "'s set-up (SetUpTestSuite)";
-        case Stage::test:
+        if (stage == Stage::test && test != nullptr) {
             return std::string(test->test_suite_name()) + "." + test->name();
-        case Stage::suiteTearDown:
+        }
+        if (stage == Stage::suiteSetUp && suite != nullptr) {
+            return std::string(suite->name()) + "'s set-up (SetUpTestSuite)";
+        }
+        if (stage == Stage::suiteTearDown && suite != nullptr) {
             return std::string(suite->name()) + "'s tear-down (TearDownTestSuite)";
-        case Stage::environmentsTearDown:
+        }
+        if (stage == Stage::environmentsSetUp) {
+            return "The global environments' set-up (testing::Environment::SetUp)";
+        }
+        if (stage == Stage::environmentsTearDown) {
             return "The global environments' tear-down (testing::Environment::TearDown)";
-        case Stage::none:
-            break;
         }
         return "Something between the tests";
     }
@@ -212,6 +288,7 @@ private:
     std::atomic<const testing::TestSuite*> m_suite{nullptr};
     std::atomic<const testing::TestInfo*> m_test{nullptr};
     std::atomic<Stage> m_stage{Stage::none};
+    std::array<WatchedWait, mostWaits> m_waits{};
 };
 
 /// Never deleted: its thread never ends.
@@ -232,7 +309,7 @@ class TestBound : public testing::EmptyTestEventListener {
         m_suite = &suite;
         m_watch.begin(Stage::suiteSetUp, &suite);
     }
-    void OnTestStart(const testing::TestInfo& test) override { m_watch.begin(Stage::test, nullptr, &test); }
+    void OnTestStart(const testing::TestInfo& test) override { m_watch.begin(Stage::test, m_suite, &test); }
     void OnTestEnd(const testing::TestInfo&) override { m_watch.begin(Stage::suiteTearDown, m_suite); }
     void OnTestSuiteEnd(const testing::TestSuite&) override { m_watch.end(); }
     void OnEnvironmentsTearDownStart(const testing::UnitTest&) override { m_watch.begin(Stage::environmentsTearDown); }
@@ -260,9 +337,23 @@ void setBounds(std::chrono::seconds wait, std::chrono::seconds test)
     theTestBound = test.count();
 }
 
-void endHungTest(const std::string& test, const std::string& what)
+Deadline::Deadline(const std::string& what)
+    : m_hang(theWatch().running() + " gave up after " + std::to_string(waitBound().count()) + " s of waiting for " +
+             what + ".")
 {
-    endProgram(test + " gave up after " + std::to_string(waitBound().count()) + " s of waiting for " + what + ".");
+    const std::optional<std::size_t> watched = theWatch().watchWait(m_hang, Clock::now() + waitBound());
+    if (!watched) {
+        std::string why = theWatch().running();
+        why.append(" waited for ").append(what).append(" while ").append(std::to_string(mostWaits));
+        why.append(" other bounded waits ran.");
+        endProgram(why);
+    }
+    m_watched = *watched;
+}
+
+Deadline::~Deadline()
+{
+    theWatch().unwatch(m_watched);
 }
 
 void nextStep()

@@ -6,14 +6,10 @@
 // the test changed outside itself (undo.h).
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <chrono>
-#include <condition_variable>
+#include <cstddef>
 #include <future>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -37,22 +33,6 @@ std::chrono::seconds testBound();
 /// For a program that tries the bounds themselves, which must not sit out their full length; before its first test.
 void setBounds(std::chrono::seconds wait, std::chrono::seconds test);
 
-/// The running test's full name, or what else of the program runs.
-inline std::string currentTest()
-{
-    const testing::UnitTest& program = *testing::UnitTest::GetInstance();
-    if (const testing::TestInfo* test = program.current_test_info()) {
-        return std::string(test->test_suite_name()) + "." + test->name();
-    }
-    if (const testing::TestSuite* suite = program.current_test_suite()) {
-        return std::string(suite->name()) + "'s set-up or tear-down";
-    }
-    return "no test";
-}
-
-/// Writes that the test waited waitBound for `what` in vain, and ends the program at once with a failure.
-[[noreturn]] void endHungTest(const std::string& test, const std::string& what);
-
 /// From now on, a test that outlasts testBound ends the program; so does a suite's set-up or tear-down
 /// (SetUpTestSuite, TearDownTestSuite), or that of the global environments (testing::Environment).
 void boundEveryTest();
@@ -62,42 +42,24 @@ void boundEveryTest();
 void nextStep();
 
 /// For as long as it lives, the thread that made it waits for `what`. If that takes more than waitBound, the program
-/// ends.
+/// ends and says what waited for what. One thread watches every such wait, and the bound of each test.
 class Deadline {
 public:
-    explicit Deadline(std::string what)
-        : m_watch([this, test = currentTest(), what = std::move(what)] {
-              std::unique_lock lock(m_mutex);
-              if (!m_over.wait_for(lock, waitBound(), [this] { return m_done; })) {
-                  endHungTest(test, what);
-              }
-          })
-    {
-    }
+    explicit Deadline(const std::string& what);
     Deadline(const Deadline&) = delete;
     Deadline& operator=(const Deadline&) = delete;
-    ~Deadline()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_over.notify_one();
-        m_watch.join();
-    }
+    ~Deadline();
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_over;
-    bool m_done = false;
-    std::thread m_watch;
+    std::string m_hang; ///< What the end of the program says.
+    std::size_t m_watched = 0;
 };
 
 /// What `wait` returns, which it must do within waitBound.
 template <class Wait>
-decltype(auto) bounded(std::string what, Wait&& wait)
+decltype(auto) bounded(const std::string& what, Wait&& wait)
 {
-    const Deadline deadline(std::move(what));
+    const Deadline deadline(what);
     return std::forward<Wait>(wait)();
 }
 
@@ -138,9 +100,8 @@ public:
 private:
     void awaitEnd() const
     {
-        if (m_future.wait_for(waitBound()) != std::future_status::ready) {
-            endHungTest(currentTest(), m_what);
-        }
+        const Deadline deadline(m_what);
+        m_future.wait();
     }
 
     std::string m_what;

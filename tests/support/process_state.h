@@ -1,5 +1,5 @@
-// What of its process a provider takes while it runs and must give back when it stops, as each platform shows it, and
-// the server's own handling of CTRL-C. What differs between the platforms is here and in process_state.cpp alone.
+// What of its process a provider takes while it runs and must give back when it stops, as each platform shows it. What
+// differs between the platforms is here and in process_state.cpp alone.
 #pragma once
 
 #include <cstdint>
@@ -44,30 +44,24 @@ struct ProcessState {
 /// moment after it has been joined, so that one is waited for.
 void expectSameAs(const ProcessState& before);
 
+/// For as long as it lives, what runs must close every file that it opens and end every thread that it starts, on
+/// whatever path it takes. Its end fails the test otherwise, and names what was left.
+class FilesAndThreadsCheck {
+public:
+    FilesAndThreadsCheck() = default;
+    FilesAndThreadsCheck(const FilesAndThreadsCheck&) = delete;
+    FilesAndThreadsCheck& operator=(const FilesAndThreadsCheck&) = delete;
+    ~FilesAndThreadsCheck();
+
+private:
+    ProcessState m_atStart = ProcessState::now(ProcessState::Scope::filesAndThreads);
+};
+
 /// Bytes of the C library's heap in use.
 std::int64_t liveHeapBytes();
 
 /// Whether liveHeapBytes counts only what was allocated and not freed: so under a sanitizer, whose allocator keeps the
 /// count. Otherwise it includes what the heap keeps at hand for each thread.
 bool isHeapCountExact();
-
-/// The server's own CTRL-C handling, which stands for the time that the object lives, as in a server that runs on a
-/// console. A provider's handler, added later, comes before it and passes the event on. One at a time.
-///
-/// On POSIX, CTRL-C is SIGINT, and the server's handler is its disposition. On Windows the handler is a console's, and
-/// the process has a console of its own meanwhile: a CTRL-C reaches every process that shares a console.
-class ServerConsole {
-public:
-    ServerConsole();
-    ServerConsole(const ServerConsole&) = delete;
-    ServerConsole& operator=(const ServerConsole&) = delete;
-    ~ServerConsole();
-
-    /// A CTRL-C, as typed at the console. On Windows the handlers get it later, on a thread of their own.
-    void pressCtrlC();
-
-    /// How many CTRL-Cs have reached the server's handler.
-    int interruptsReached() const;
-};
 
 } // namespace support

@@ -1,6 +1,7 @@
 #include "support/sandbox.h"
 
 #include "support/bounded_wait.h"
+#include "support/null_device.h"
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -21,12 +22,6 @@ namespace fs = std::filesystem;
 
 namespace support {
 namespace {
-
-#ifdef _WIN32
-constexpr const char* nullDevice = "NUL";
-#else
-constexpr const char* nullDevice = "/dev/null";
-#endif
 
 /// Standard output as a file, for as long as the object lives. Should a bound end the program meanwhile, what the file
 /// holds goes to standard output as it was, since it may tell where the test hung.
@@ -153,12 +148,12 @@ Sandbox::Sandbox()
     win32::useFakeClock();
     win32::setComputer("testhost", {192, 0, 2, 7});
     win32::failCall(win32::Call::generateConsoleCtrlEvent);
-    m_atStart = ProcessState::now(ProcessState::Scope::filesAndThreads);
+    m_leftovers.emplace();
 }
 
 Sandbox::~Sandbox()
 {
-    expectSameAs(m_atStart);
+    m_leftovers.reset();
     win32::reset();
     fabric::reset();
 #ifdef _WIN32

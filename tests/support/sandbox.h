@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,7 +52,8 @@ public:
 
 private:
     ExampleDirectory m_directory;
-    ProcessState m_atStart;
+    /// From the moment that the host is set up until it is put back.
+    std::optional<FilesAndThreadsCheck> m_leftovers;
 };
 
 /// Lets that much time pass for the polling thread, and waits until it has done all that falls into it.

@@ -1,6 +1,7 @@
 // CTRL-C as a console raises it, on either platform. Each case runs in a child process, which tells on standard error
 // what happens to it.
 #include "support/bounded_wait.h"
+#include "win32_test.h"
 
 #include <windows.h>
 
@@ -73,7 +74,7 @@ void generate()
     tell(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) ? "" : "refused;");
 }
 
-class ConsoleEventDeathTest : public testing::Test {
+class ConsoleEventDeathTest : public Win32Test {
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 

@@ -1,6 +1,7 @@
 // CTRL-C as SIGINT, and the signals that the threads of the Windows calls leave to the server. POSIX has them alone.
 // Each case of a console runs in a child process, which tells on standard error what happens to it.
 #include "support/bounded_wait.h"
+#include "win32_test.h"
 
 #include <windows.h>
 
@@ -90,7 +91,7 @@ BOOL consumingHandler(DWORD)
     return TRUE;
 }
 
-class ConsoleDeathTest : public testing::Test {
+class ConsoleDeathTest : public Win32Test {
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
@@ -181,7 +182,9 @@ DWORD WINAPI tellBlockedSignals(LPVOID)
     return 0;
 }
 
-TEST(Thread, TakesNoSignalsButItsOwnFaults)
+using Thread = Win32Test;
+
+TEST_F(Thread, TakesNoSignalsButItsOwnFaults)
 {
     HANDLE thread = CreateThread(nullptr, 0, tellBlockedSignals, nullptr, 0, nullptr);
     EXPECT_EQ(support::bounded("the thread's end", [thread] { return WaitForSingleObject(thread, INFINITE); }),

@@ -1,4 +1,6 @@
 // The system's texts of errors, which the provider's log quotes.
+#include "win32_test.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -7,12 +9,14 @@
 
 namespace {
 
+using ErrorText = Win32Test;
+
 constexpr DWORD fromSystem =
     FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
 
 /// Their words are the system's own, in its language; what both platforms share is that each is one line, ended with
 /// CR LF.
-TEST(ErrorText, OfEachErrorThatTheCallsGiveIsOneLineEndedByCrLf)
+TEST_F(ErrorText, OfEachErrorThatTheCallsGiveIsOneLineEndedByCrLf)
 {
     for (const DWORD error : {ERROR_INVALID_HANDLE, ERROR_NOT_ENOUGH_MEMORY, ERROR_GEN_FAILURE, ERROR_NOT_SUPPORTED,
                               ERROR_INVALID_PARAMETER, ERROR_BUFFER_OVERFLOW, ERROR_INSUFFICIENT_BUFFER,
@@ -30,7 +34,7 @@ TEST(ErrorText, OfEachErrorThatTheCallsGiveIsOneLineEndedByCrLf)
     }
 }
 
-TEST(ErrorText, OfAnErrorThatTheSystemDoesNotKnowIsNone)
+TEST_F(ErrorText, OfAnErrorThatTheSystemDoesNotKnowIsNone)
 {
     constexpr DWORD customersOwn = 0x2000FFFF;
     char* text = nullptr;

@@ -1,4 +1,6 @@
 // Which modules the steering of Windows' own calls reaches: those of this build, also when loaded later, and no others.
+#include "win32_test.h"
+
 #include <win32_control.h>
 #include <windows.h>
 
@@ -45,7 +47,7 @@ private:
 
 const fs::path probeOfThisBuild = programFolder().parent_path() / "lib" / "win32_probe.dll";
 
-class Patching : public testing::Test {
+class Patching : public Win32Test {
 protected:
     Patching()
     {

@@ -1,5 +1,6 @@
 // What a test can set up: failures, the fake clock, the computer and the version of Windows.
 #include "support/bounded_wait.h"
+#include "win32_test.h"
 
 #include <winsock2.h>
 #include <win32_control.h>
@@ -36,7 +37,7 @@ public:
 #endif
 };
 
-class Steering : public testing::Test {
+class Steering : public Win32Test {
 protected:
     ~Steering() override { win32::reset(); }
 
@@ -159,7 +160,9 @@ TEST_F(Steering, TheFakeComputerHasANameAndResolvesItAlone)
 }
 
 #ifdef _WIN32
-TEST(SteeringOnWindows, TheFakeComputerResolvesNothingBeforeWindowsSocketsStartLikeTheRealOne)
+using SteeringOnWindows = Win32Test;
+
+TEST_F(SteeringOnWindows, TheFakeComputerResolvesNothingBeforeWindowsSocketsStartLikeTheRealOne)
 {
     for (const bool fake : {false, true}) {
         if (fake) {

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "support/bounded_wait.h"
+#include "win32_test.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ auto onAnotherThread(Work work)
     return support::Task("the other thread", work).get();
 }
 
-class Synchronization : public testing::Test {
+class Synchronization : public Win32Test {
     void TearDown() override { EXPECT_EQ(win32::openHandles(), 0); }
 };
 

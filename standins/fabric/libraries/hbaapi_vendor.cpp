@@ -57,14 +57,22 @@ HBA_UINT32 getVersion()
     return 1;
 }
 
+/// A load that fails leaves nothing to free: the wrapper frees only a library that loaded.
 HBA_STATUS loadLibrary()
 {
-    return serve({.call = {.name = "HBA_LoadLibrary"}}, succeed);
+    const HBA_STATUS status = serve({.call = {.name = "HBA_LoadLibrary"}}, succeed);
+    if (status == HBA_STATUS_OK) {
+        setHbaApiLoaded(true);
+    }
+    return status;
 }
 
+/// The wrapper unloads the library whatever it answers.
 HBA_STATUS freeLibrary()
 {
-    return serve({.call = {.name = "HBA_FreeLibrary"}}, succeed);
+    const HBA_STATUS status = serve({.call = {.name = "HBA_FreeLibrary"}}, succeed);
+    setHbaApiLoaded(false);
+    return status;
 }
 
 HBA_UINT32 getNumberOfAdapters()

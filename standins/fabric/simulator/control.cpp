@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <ostream>
 #include <stdexcept>
+#include <string>
 
 namespace fabric {
 namespace {
@@ -79,6 +81,25 @@ OpenHandles openHandles()
 {
     const std::lock_guard lock(state().mutex);
     return state().handles.count();
+}
+
+std::ostream& operator<<(std::ostream& out, const OpenHandles& open)
+{
+    std::string list;
+    const auto add = [&list](const std::string& item) { list += (list.empty() ? "" : ", ") + item; };
+    const auto count = [&add](std::size_t number, const char* one, const char* many) {
+        if (number > 0) {
+            add(std::to_string(number) + " " + (number == 1 ? one : many));
+        }
+    };
+    count(open.devices, "device", "devices");
+    count(open.devicesWithEvents, "device with events enabled", "devices with events enabled");
+    count(open.hbaApiAdapters, "HBA API adapter", "HBA API adapters");
+    count(open.switchConnections, "switch connection", "switch connections");
+    if (open.hbaApiLibrary) {
+        add("the HBA API library loaded");
+    }
+    return out << (list.empty() ? "nothing open" : list);
 }
 
 std::vector<std::string> misuses()

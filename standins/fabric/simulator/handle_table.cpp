@@ -23,7 +23,7 @@ OpenHandle* HandleTable::find(Handle handle)
 
 OpenHandles HandleTable::count() const
 {
-    OpenHandles counts;
+    OpenHandles counts{.hbaApiLibrary = m_hbaApiLoaded};
     for (const auto& [value, entry] : m_open) {
         counts.devices += entry.kind == HandleKind::device;
         counts.devicesWithEvents += entry.eventsEnabled;

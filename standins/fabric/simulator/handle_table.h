@@ -27,11 +27,18 @@ public:
     std::uint32_t open(const OpenHandle& entry);
     OpenHandle* find(Handle handle);
     void close(Handle handle) { m_open.erase(handle.value); }
-    void clear() { m_open.clear(); }
+    void clear()
+    {
+        m_open.clear();
+        m_hbaApiLoaded = false;
+    }
+    /// The HBA API's vendor library has no handle, but the wrapper's load is open until its free all the same.
+    void setHbaApiLoaded(bool loaded) { m_hbaApiLoaded = loaded; }
     OpenHandles count() const;
 
 private:
     std::map<std::uint32_t, OpenHandle> m_open;
+    bool m_hbaApiLoaded = false;
     std::uint32_t m_last = 0;
 };
 

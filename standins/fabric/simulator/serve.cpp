@@ -124,4 +124,10 @@ std::uint32_t serveClose(const PassedHandle& handle, std::string name)
     return perform(request, contextOf(nullptr), [](const Context&) { return 0U; });
 }
 
+void setHbaApiLoaded(bool loaded)
+{
+    const std::lock_guard lock(state().mutex);
+    state().handles.setHbaApiLoaded(loaded);
+}
+
 } // namespace fabric

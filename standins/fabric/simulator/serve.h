@@ -38,4 +38,7 @@ std::uint32_t serve(Request request, const Work& work);
 std::uint32_t serve(const PassedHandle& handle, Request request, const Work& work);
 std::uint32_t serveClose(const PassedHandle& handle, std::string name);
 
+/// The HBA API's vendor library is loaded, or freed.
+void setHbaApiLoaded(bool loaded);
+
 } // namespace fabric

@@ -4,6 +4,7 @@
 #include "fabric/model.h"
 
 #include <functional>
+#include <iosfwd>
 
 namespace fabric {
 
@@ -28,11 +29,16 @@ struct OpenHandles {
     std::size_t devicesWithEvents = 0;
     std::size_t hbaApiAdapters = 0;
     std::size_t switchConnections = 0;
+    /// The HBA API's wrapper holds the vendor library from a load that succeeds to a free.
+    bool hbaApiLibrary = false;
 
     bool operator==(const OpenHandles&) const = default;
 };
 
-/// A close that is scripted to fail gives up its handle all the same.
+/// What is open, in words: "nothing open", or a list such as "1 HBA API adapter, the HBA API library loaded".
+std::ostream& operator<<(std::ostream& out, const OpenHandles& open);
+
+/// A close that is scripted to fail gives up its handle all the same, and so does a free of the HBA API library.
 OpenHandles openHandles();
 
 /// A line for each of the first calls that passed a handle that was not open, a second close included.
