@@ -124,7 +124,8 @@ bool Rescan(CoreDevice& device, KVPortState state)
     if (device.scannedPortState == state) {
         return false;
     }
-    // A rescan that is owed already, because the first poll may not rebuild, is not counted again.
+    // Counted are only the rescans of a scan that could not tell the port's state, and not one that is owed already
+    // because the first poll may not rebuild.
     const KVPortState other = state == KVPortState::online ? KVPortState::offline : KVPortState::online;
     if (device.scannedPortState == other || device.rebuildOwed) {
         return true;

@@ -943,13 +943,13 @@ TEST_P(Sequence, TheInventoryFollowsEachPortFromThePollAfterTheOneThatFindsItsSt
         step = steps.next();
         history += "poll " + std::to_string(poll) + ": " + step.text() + "\n";
         for (std::size_t adapter = 0; adapter < adapters; ++adapter) {
-            const AdapterStep& change = step.adapter[adapter];
+            const AdapterStep& drawn = step.adapter[adapter];
             PortSeen& port = m_ports[adapter];
-            if (change.state && *change.state != port.state) {
-                port.state = *change.state;
+            if (drawn.state && *drawn.state != port.state) {
+                port.state = *drawn.state;
                 foundAt[adapter] = none;
             }
-            Sequence::change(adapter, port.state, change.events);
+            change(adapter, port.state, drawn.events);
         }
         Texts notified;
         {
