@@ -73,19 +73,21 @@ struct DeviceIdentity {
     bool operator==(const DeviceIdentity&) const = default;
 };
 
-/// How often the polls have asked to scan an adapter again because its scan could not tell the state of its port,
-/// which may be so at every scan: a few times, and then not until a read finds something new about that adapter.
-/// Every rebuild hands it on to the adapter's new record, and a rebuild that misses the adapter keeps it until a later
-/// one finds it. What is new: a port check that reads another state than the last check read, a batch of events whose
-/// word is new, a request that sees the link change, or a scan that finds other targets than the one before it. What
-/// happens to another adapter is no news about this one.
-struct PortRescans {
-    static constexpr int limit = 3;
+/// What the polls have learned of an adapter that its records do not hold, which every rebuild hands on to the
+/// adapter's new record: the measure of what is new about it. An adapter whose scan could not tell the state of its
+/// port is scanned again, a few times, and then not until something new is found about that adapter, since its scans
+/// may fail so at every one. New is a batch of events whose word differs from the last batch's, a port check that reads
+/// another state than the last check read, a request that sees the link change, or a scan that finds other targets or
+/// logical units than the one before it. What happens to another adapter is no news about this one.
+struct AdapterHistory {
+    static constexpr int rescanLimit = 3;
 
+    std::uint32_t lastBatch =
+        0; ///< the word of the last batch of events that set one; the event word is cut by rebuilds
     std::optional<KVPortState> lastChecked; ///< online or offline, as the last port check that read the port found it
-    int made = 0;                           ///< since something new was found
+    int rescans = 0;                        ///< since the last news
 
-    void restart() { made = 0; }
+    void news() { rescans = 0; }
 };
 
 /// One adapter port. The record owns the library's handle: its end disables events and closes the adapter.
@@ -119,7 +121,7 @@ struct CoreDevice {
     /// port in that state. None if the port changed meanwhile or could not be read, so that every state asks for a
     /// new scan.
     std::optional<KVPortState> scannedPortState;
-    PortRescans rescans;
+    AdapterHistory history;
 
     // The event word is overwritten by every batch of events, by every request for the FC ports and by a rebuild that
     // keeps the bits of the old record, so what must not be lost is kept beside it.

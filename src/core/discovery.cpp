@@ -133,9 +133,10 @@ void CoreAddDevice(KVHandle handle, std::uint32_t instance)
 
 } // namespace
 
-void CoreScanDevices()
+void CoreScanDevices(ScanPosition& position)
 {
-    for (std::uint32_t instance = 0; instance < instanceLimit; ++instance) {
+    for (; position && *position < instanceLimit; ++*position) {
+        const std::uint32_t instance = *position;
         KVHandle handle = 0;
         const KVStatus status = CallLibrary(KVOpenDevice, instance, &handle);
         if (status == KV_OK) {
@@ -146,12 +147,12 @@ void CoreScanDevices()
                     "Found *UNSUPPORTED* Varnel HBA - instance (%d) -- Please check the README file for supported "
                     "adapters and driver versions.",
                     instance);
+        } else if (status == KV_NO_MORE_ADAPTERS) {
+            break;
         } else {
-            if (status != KV_NO_MORE_ADAPTERS) {
-                CoreLog(LogLevel::error, "KVOpenDevice(%d, xx) failed (0x%x) (%s)", instance, status,
-                        ErrorText(status));
-            }
+            CoreLog(LogLevel::error, "KVOpenDevice(%d, xx) failed (0x%x) (%s)", instance, status, ErrorText(status));
             return;
         }
     }
+    position.reset();
 }

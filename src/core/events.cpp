@@ -59,8 +59,12 @@ bool HandleBatch(CoreDevice& device, std::span<const KVEvent> batch)
         CoreLog(LogLevel::info, "CoreHandleAEN: Device[%d].Event[%d]: (%s)", device.instance, index++, type.name);
     }
 
+    // The event word may have been cut by a rebuild since the last batch, which the same batch must not make news.
+    if (word != 0 && word != device.history.lastBatch) {
+        device.history.lastBatch = word;
+        device.history.news();
+    }
     if (word != 0 && word != device.state) {
-        device.rescans.restart();
         const bool down = (word & linkDown) != 0;
         device.state = word | (down ? linkDownReported : changeReported);
         CoreLog(LogLevel::debug, "CoreHandleAEN: Notification status Device[%d] = [%04x]", device.instance,
@@ -116,11 +120,11 @@ bool Rescan(CoreDevice& device, KVPortState state)
     if (state != KVPortState::online && state != KVPortState::offline) {
         return false;
     }
-    PortRescans& rescans = device.rescans;
-    if (rescans.lastChecked && rescans.lastChecked != state) {
-        rescans.restart();
+    AdapterHistory& history = device.history;
+    if (history.lastChecked && history.lastChecked != state) {
+        history.news();
     }
-    rescans.lastChecked = state;
+    history.lastChecked = state;
     if (device.scannedPortState == state) {
         return false;
     }
@@ -130,10 +134,10 @@ bool Rescan(CoreDevice& device, KVPortState state)
     if (device.scannedPortState == other || device.rebuildOwed) {
         return true;
     }
-    if (rescans.made == PortRescans::limit) {
+    if (history.rescans == AdapterHistory::rescanLimit) {
         return false;
     }
-    ++rescans.made;
+    ++history.rescans;
     return true;
 }
 
@@ -218,7 +222,7 @@ bool CoreRefreshPort(CoreDevice& device)
     if ((device.state & linkDown) != (linkBits & linkDown)) {
         device.alertOwed = true;
         device.rebuildOwed = true;
-        device.rescans.restart();
+        device.history.news();
     }
     return read;
 }

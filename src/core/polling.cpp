@@ -24,17 +24,14 @@ namespace {
 /// Beacons are serviced on every tick that comes more than this many seconds after the last poll.
 constexpr std::int64_t beaconDelay = 5;
 
-void Scan()
-{
-    CoreScanDevices();
-    RebuildFabricDeviceListIfEnabled();
-}
-
 TargetsFound TargetsOf(const CoreDevice& device)
 {
     TargetsFound found;
     for (const CoreTarget& target : device.targets) {
-        found.emplace_back(target.portWWN, target.luns.size());
+        std::vector<std::uint16_t>& luns = found.emplace_back(target.portWWN, std::vector<std::uint16_t>{}).second;
+        for (const CoreLun& lun : target.luns) {
+            luns.push_back(lun.lunNumber);
+        }
     }
     return found;
 }
@@ -43,44 +40,95 @@ std::vector<DeviceSnapshot> CoreSnapshotDevices()
 {
     std::vector<DeviceSnapshot> snapshot;
     for (const CoreDevice& device : CoreGetDB().devices) {
-        snapshot.push_back({device.identity(), device.instance, device.state, device.rescans, TargetsOf(device)});
+        snapshot.push_back(
+            {device.nodeWWN(), device.portWWN(), device.instance, device.state, device.history, TargetsOf(device)});
     }
     return snapshot;
 }
 
-/// The new record of the same adapter. One whose port could not be read, in either scan, can only be told by its
-/// instance number, which stays the adapter's while no adapter before it comes or goes.
-CoreDevice* FindSuccessor(const DeviceSnapshot& old)
+/// Whether a new record is of the old record's port: by the world-wide name that a port keeps for life, while its
+/// port ID changes when its cable moves; or, failing that name in either record, by the instance, unless the node
+/// names that were read differ.
+bool IsSuccessor(const DeviceSnapshot& old, const CoreDevice& device, bool byName)
 {
-    if (old.identity.named()) {
-        if (CoreDevice* same = CoreFindDeviceByIdentity(old.identity); same != nullptr) {
-            return same;
-        }
+    const Wwn unread{};
+    if (old.portWWN != unread && device.portWWN() != unread) {
+        return byName && old.portWWN == device.portWWN();
     }
-    for (CoreDevice& device : CoreGetDB().devices) {
-        if (device.instance == old.instance && (!old.identity.named() || !device.identity().named())) {
-            return &device;
-        }
-    }
-    return nullptr;
+    const bool nodesDiffer = old.nodeWWN != unread && device.nodeWWN() != unread && old.nodeWWN != device.nodeWWN();
+    return !byName && old.instance == device.instance && !nodesDiffer;
 }
 
-/// False if the adapter is not there.
-bool Restore(const DeviceSnapshot& old)
+void Restore(const DeviceSnapshot& old, CoreDevice& device)
 {
-    CoreDevice* device = FindSuccessor(old);
-    if (device == nullptr) {
-        CoreLog(LogLevel::debug, "DeviceStatePersist: Cannot find HBA - instance (%d) to maintain", old.instance);
-        return false;
-    }
-    CoreLog(LogLevel::debug, "DeviceStatePersist: Copying state HBA[%d].state = %x", device->instance, device->state);
-    device->state = old.state & (DeviceState::linkDown | DeviceState::linkDownReported);
-    device->rescans = old.rescans;
+    CoreLog(LogLevel::debug, "DeviceStatePersist: Copying state HBA[%d].state = %x", device.instance, device.state);
+    device.state = old.state & (DeviceState::linkDown | DeviceState::linkDownReported);
+    device.history = old.history;
     // The port may have changed and come back between two checks, which only the targets show.
-    if (TargetsOf(*device) != old.targets) {
-        device->rescans.restart();
+    if (TargetsOf(device) != old.targets) {
+        device.history.news();
     }
-    return true;
+}
+
+/// Hands to each record that the scan made what the old record of the same adapter had: each old record to one new
+/// record at most, by name before instance, the inventory's own before those kept. What the scan has not reached is
+/// kept.
+void HandOn(std::vector<DeviceSnapshot> old, std::vector<CoreDevice*> made, Scans& scans)
+{
+    std::vector<CoreDevice*> successors(old.size(), nullptr);
+    for (const bool byName : {true, false}) {
+        for (std::size_t index = 0; index < old.size(); ++index) {
+            const auto found = std::ranges::find_if(
+                made, [&](const CoreDevice* device) { return IsSuccessor(old[index], *device, byName); });
+            if (successors[index] == nullptr && found != made.end()) {
+                successors[index] = *found;
+                made.erase(found);
+            }
+        }
+    }
+    scans.kept.clear();
+    for (std::size_t index = 0; index < old.size(); ++index) {
+        if (successors[index] != nullptr) {
+            Restore(old[index], *successors[index]);
+            continue;
+        }
+        CoreLog(LogLevel::debug, "DeviceStatePersist: Cannot find HBA - instance (%d) to maintain",
+                old[index].instance);
+        if (scans.position && old[index].instance >= *scans.position) {
+            scans.kept.push_back(std::move(old[index]));
+        }
+    }
+}
+
+void Scan(Scans& scans, bool fabricPass)
+{
+    Survive([&scans, fabricPass] {
+        CoreScanDevices(scans.position);
+        if (fabricPass) {
+            RebuildFabricDeviceListIfEnabled();
+        }
+    });
+}
+
+/// Hands on what `old` had to the records of the inventory from `first` on, which the last scan made.
+void HandOnFrom(std::size_t first, std::vector<DeviceSnapshot> old, Scans& scans)
+{
+    Survive(CoreAnnotateDevices);
+    Survive([&] {
+        auto& devices = CoreGetDB().devices;
+        std::vector<CoreDevice*> made;
+        for (auto device = std::next(devices.begin(), static_cast<std::ptrdiff_t>(first)); device != devices.end();
+             ++device) {
+            made.push_back(&*device);
+        }
+        HandOn(std::move(old), std::move(made), scans);
+    });
+}
+
+void NotifyRebuilt()
+{
+    const auto& devices = CoreGetDB().devices;
+    CoreNotifyClients({devices.empty() ? 0 : devices.front().instance, CoreNotification::Kind::rebuilt});
 }
 
 /// A target has no lamp to switch: its beacon is the activity light that a few commands make flicker.
@@ -111,7 +159,7 @@ void CoreHandleTargetBeacon()
     }
 }
 
-void Poll(bool firstPoll, RebuildRetries& retries)
+void Poll(bool firstPoll, Scans& scans)
 {
     const CoreLock lock;
     const bool eventsAsk = CoreHandleAEN();
@@ -121,18 +169,21 @@ void Poll(bool firstPoll, RebuildRetries& retries)
 
     // What the first poll finds, the scan that has just ended may have seen already. A handler that still asks at
     // the next poll, because the change came after its adapter was scanned, gets its rebuild then.
-    if ((!firstPoll && (eventsAsk || portsAsk)) || retries.due()) {
+    if (!firstPoll && (eventsAsk || portsAsk)) {
         CoreLog(LogLevel::info, "CorePollingLoop:  Rebuilding CoreDB - Notifying clients of change");
-        DeviceStatePersist(retries);
+        DeviceStatePersist(scans);
+    } else if (scans.position) {
+        CoreResumeScan(scans);
     }
 }
 
-/// False only if it ran to its end and found no adapter.
-bool FirstScan()
+/// False only if it passed the last adapter without finding one: an adapter that failed to open is there.
+bool FirstScan(Scans& scans)
 {
     const CoreLock lock;
-    const bool finished = Survive(Scan);
-    return !finished || !CoreGetDB().devices.empty();
+    scans.position = 0;
+    Scan(scans, true);
+    return scans.position || !CoreGetDB().devices.empty();
 }
 
 void OSSPreCorePollingLoop(bool foundAdapters, void (*firstScanDone)())
@@ -149,57 +200,47 @@ void OSSPreCorePollingLoop(bool foundAdapters, void (*firstScanDone)())
 
 } // namespace
 
-bool RebuildRetries::due() const
-{
-    return std::ranges::any_of(m_lost, [](const DeviceSnapshot& adapter) { return adapter.missedRebuilds <= limit; });
-}
-
-void RebuildRetries::count(std::vector<DeviceSnapshot> missed)
-{
-    for (DeviceSnapshot& adapter : missed) {
-        adapter.missedRebuilds = std::min(adapter.missedRebuilds + 1, limit + 1);
-    }
-    // A card whose port could not be read is known by its instance alone, which a card put in later may take.
-    std::erase_if(missed, [](const DeviceSnapshot& adapter) {
-        return adapter.missedRebuilds > limit && !adapter.identity.named();
-    });
-    m_lost = std::move(missed);
-}
-
-void DeviceStatePersist(RebuildRetries& retries)
+void DeviceStatePersist(Scans& scans)
 {
     // A step that runs out of memory must not keep those after it from running.
-    std::vector<DeviceSnapshot> snapshot;
-    Survive([&snapshot, &retries] {
-        snapshot = CoreSnapshotDevices();
-        std::ranges::copy(retries.lost(), std::back_inserter(snapshot));
+    std::vector<DeviceSnapshot> old;
+    Survive([&old, &scans] {
+        old = CoreSnapshotDevices();
+        std::ranges::move(scans.kept, std::back_inserter(old));
     });
     CoreFreeDB();
-    Survive(Scan);
-    if (!OSSIsRunning()) {
+    scans.position = 0;
+    Scan(scans, true);
+    if (OSSIsRunning()) {
+        HandOnFrom(0, std::move(old), scans);
+        NotifyRebuilt();
+    }
+}
+
+void CoreResumeScan(Scans& scans)
+{
+    const ScanPosition stoppedAt = scans.position;
+    const std::size_t before = CoreGetDB().devices.size();
+    Scan(scans, false);
+    const bool found = CoreGetDB().devices.size() != before;
+    if (!OSSIsRunning() || (!found && scans.position == stoppedAt)) {
         return;
     }
-
-    Survive(CoreAnnotateDevices);
-    std::vector<DeviceSnapshot> lost;
-    for (const DeviceSnapshot& old : snapshot) {
-        if (!Restore(old)) {
-            Survive([&lost, &old] { lost.push_back(old); });
-        }
+    HandOnFrom(before, std::move(scans.kept), scans);
+    if (found) {
+        NotifyRebuilt();
     }
-    retries.count(std::move(lost));
-    const auto& devices = CoreGetDB().devices;
-    CoreNotifyClients({devices.empty() ? 0 : devices.front().instance, CoreNotification::Kind::rebuilt});
 }
 
 void CorePollingLoop(void (*firstScanDone)())
 {
     CoreLog(LogLevel::debug, "CorePollingLoop() starting...");
-    OSSPreCorePollingLoop(FirstScan(), firstScanDone);
+
+    Scans scans;
+    OSSPreCorePollingLoop(FirstScan(scans), firstScanDone);
 
     Stopwatch clock;
     std::optional<std::int64_t> lastPoll;
-    RebuildRetries retries;
     while (OSSIsRunning()) {
         const std::int64_t now = clock.seconds();
         const bool firstPoll = !lastPoll;
@@ -208,7 +249,7 @@ void CorePollingLoop(void (*firstScanDone)())
         }
         if (firstPoll || now - *lastPoll > CoreGetPollingInterval()) {
             lastPoll = now;
-            Survive([firstPoll, &retries] { Poll(firstPoll, retries); });
+            Survive([firstPoll, &scans] { Poll(firstPoll, scans); });
         }
         OSSSleep(1);
     }

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "core/coredb.h"
+#include "core/discovery.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -11,41 +11,32 @@
 /// The body of the polling thread; nothing escapes it. It calls `firstScanDone` exactly once, however the scan went.
 void CorePollingLoop(void (*firstScanDone)());
 
-/// What a scan found behind an adapter's port: each target's port name with its number of logical units.
-using TargetsFound = std::vector<std::pair<Wwn, std::size_t>>;
+/// What a scan found behind an adapter's port: each target's port name with the numbers of its logical units.
+using TargetsFound = std::vector<std::pair<Wwn, std::vector<std::uint16_t>>>;
 
-/// What a rebuild keeps of an adapter for its new record.
+/// What a rebuild hands on from an adapter's old record to its new one.
 struct DeviceSnapshot {
-    DeviceIdentity identity;
+    Wwn nodeWWN;
+    Wwn portWWN;
     std::uint32_t instance;
     std::uint32_t state;
-    PortRescans rescans;
+    AdapterHistory history;
     TargetsFound targets;
-    int missedRebuilds = 0; ///< in a row, since it was last in the inventory
 };
 
-/// What the polling thread remembers of the adapters that a rebuild did not find again. A scan ends at the first
-/// adapter that fails to open, which may be busy for a moment, and an adapter that is not in the inventory asks for no
-/// rebuild. So the polls that follow rebuild again while an adapter is missing, until it is back or has been looked
-/// for three times. What it had is kept for a later rebuild that finds it, if its name can tell it from another card.
-class RebuildRetries {
-public:
-    /// The retries span at least three polling intervals, time enough for an adapter to be free again, and a card
-    /// that was really removed costs no more than three more rescans and alerts.
-    static constexpr int limit = 3;
-
-    bool due() const;
-
-    /// What the rebuilds are to give back to the adapters that they find again.
-    const std::vector<DeviceSnapshot>& lost() const { return m_lost; }
-
-    /// After a rebuild: the adapters that it did not find again.
-    void count(std::vector<DeviceSnapshot> missed);
-
-private:
-    std::vector<DeviceSnapshot> m_lost;
+/// Where the scans of the inventory stand. A scan stops short at an adapter that fails to open, and each poll opens it
+/// again until it is free, at no cost while it is not: only what it finds is news. What the adapters that the scan has
+/// not reached had is kept for the records that it makes of them; what it has passed without finding them is gone. So
+/// it keeps one adapter at most for each instance.
+struct Scans {
+    ScanPosition position;            ///< none once the last scan has passed the last adapter
+    std::vector<DeviceSnapshot> kept; ///< of adapters at or past that position, which a scan has not found again
 };
 
 /// Replaces the inventory with a fresh scan, keeping what is known of ports that are down, and notifies of it. The
 /// caller holds the core critical section.
-void DeviceStatePersist(RebuildRetries& retries);
+void DeviceStatePersist(Scans& scans);
+
+/// Goes on with a scan that stopped short, and notifies of the adapters that it finds. The caller holds the core
+/// critical section.
+void CoreResumeScan(Scans& scans);

@@ -97,7 +97,10 @@ std::string CoreTest::scan(fabric::Fabric fabric)
     CoreFreeDB();
     fabric::set(std::move(fabric));
     fabric::recordCalls();
-    return logOf(CoreScanDevices);
+    return logOf([] {
+        ScanPosition position = 0;
+        CoreScanDevices(position);
+    });
 }
 
 std::string CoreTest::logOf(const std::function<void()>& action)

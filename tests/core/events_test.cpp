@@ -12,24 +12,27 @@ using Events = CoreTest;
 
 TEST_F(Events, ABatchReplacesTheEventWord)
 {
+    // A rebuild cuts the event word to its link bits, and the batch that comes again after it is no news.
     const struct {
         std::uint32_t before;
+        std::uint32_t lastBatch;
         std::vector<std::uint32_t> codes;
         Texts names;
         std::string notified;
         std::uint32_t after;
         bool rebuild;
+        bool news;
     } cases[] = {
-        {0x0000, {1}, {"Lip Occurred"}, "8004", 0x0004, false},
-        {0x1001, {2}, {"Link Up"}, "8008", 0x0008, false},
-        {0x0008, {2}, {"Link Up"}, "", 0x0008, false},
-        {0x0004, {3}, {"Link Down"}, "1001", 0x1001, true},
-        {0x1001, {3}, {"Link Down"}, "1001", 0x1001, true},
-        {0x0008, {4, 0, 7}, {"Lip Reset Occurred", "**Unknown**", "**Unknown**"}, "", 0x0008, false},
-        {0x0000, {5}, {"SCR Update"}, "8010", 0x0010, true},
-        {0x0010, {6}, {"Device Update"}, "", 0x0010, true},
-        {0x0000, {3, 2}, {"Link Down", "Link Up"}, "8008", 0x0008, true},
-        {0x0000, {2, 1, 3}, {"Link Up", "Lip Occurred", "Link Down"}, "100d", 0x100D, true},
+        {0x0000, 0x0004, {1}, {"Lip Occurred"}, "8004", 0x0004, false, false},
+        {0x1001, 0x0001, {2}, {"Link Up"}, "8008", 0x0008, false, true},
+        {0x0008, 0x0008, {2}, {"Link Up"}, "", 0x0008, false, false},
+        {0x0004, 0x0004, {3}, {"Link Down"}, "1001", 0x1001, true, true},
+        {0x1001, 0x0001, {3}, {"Link Down"}, "1001", 0x1001, true, false},
+        {0x0008, 0x0008, {4, 0, 7}, {"Lip Reset Occurred", "**Unknown**", "**Unknown**"}, "", 0x0008, false, false},
+        {0x0000, 0x0000, {5}, {"SCR Update"}, "8010", 0x0010, true, true},
+        {0x0010, 0x0010, {6}, {"Device Update"}, "", 0x0010, true, false},
+        {0x0000, 0x0008, {3, 2}, {"Link Down", "Link Up"}, "8008", 0x0008, true, false},
+        {0x0000, 0x0001, {2, 1, 3}, {"Link Up", "Lip Occurred", "Link Down"}, "100d", 0x100D, true, true},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(&row - cases);
@@ -37,7 +40,8 @@ TEST_F(Events, ABatchReplacesTheEventWord)
         fabric.ports[1].events = row.codes;
         scan(fabric);
         device(1).state = row.before;
-        device(1).rescans.made = PortRescans::limit;
+        device(1).history.lastBatch = row.lastBatch;
+        device(1).history.rescans = AdapterHistory::rescanLimit;
 
         std::string log = "Debug: CoreHandleAEN: Device [1] has (" + std::to_string(row.codes.size()) + ") events\n";
         for (std::size_t i = 0; i < row.names.size(); ++i) {
@@ -53,7 +57,8 @@ TEST_F(Events, ABatchReplacesTheEventWord)
         EXPECT_EQ(logOf([&] { EXPECT_EQ(CoreHandleAEN(), row.rebuild); }), log);
         EXPECT_EQ(takeNotifications(), notifications);
         EXPECT_EQ(device(1).state, row.after);
-        EXPECT_EQ(device(1).rescans.made, row.notified.empty() ? PortRescans::limit : 0) << "only a new word is news";
+        EXPECT_EQ(device(1).history.rescans, row.news ? 0 : AdapterHistory::rescanLimit);
+        EXPECT_EQ(device(1).history.lastBatch, row.after & 0x00FF) << "a batch that sets no bit is none";
     }
 }
 
@@ -131,7 +136,7 @@ TEST_F(Events, ARequestRewritesTheLinkBitsOnlyFromAReadThatFindsTheLink)
         SCOPED_TRACE(&row - cases);
         scan({.ports = {makePort(1)}});
         device().state = row.before;
-        device().rescans.made = PortRescans::limit;
+        device().history.rescans = AdapterHistory::rescanLimit;
         fabric::change([&row](fabric::Fabric& fabric) {
             fabric.ports[0].state = row.portState.value_or(1);
             if (!row.portState) {
@@ -143,7 +148,7 @@ TEST_F(Events, ARequestRewritesTheLinkBitsOnlyFromAReadThatFindsTheLink)
         EXPECT_EQ(device().state, row.after);
         EXPECT_EQ(device().alertOwed, row.linkChanged);
         EXPECT_EQ(device().rebuildOwed, row.linkChanged);
-        EXPECT_EQ(device().rescans.made, row.linkChanged ? 0 : PortRescans::limit);
+        EXPECT_EQ(device().history.rescans, row.linkChanged ? 0 : AdapterHistory::rescanLimit);
         EXPECT_THAT(takeNotifications(), IsEmpty()) << "the next poll tells";
     }
 }

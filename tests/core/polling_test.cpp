@@ -22,6 +22,7 @@ using namespace std::chrono_literals;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 
 constexpr std::uint8_t online = 1;
 constexpr std::uint8_t suspended = 2;
@@ -429,6 +430,53 @@ TEST_P(UnreadAtEveryScan, IsScannedAgainOnceARebuildThatMissedItFindsIt)
     setPort(offline);
     EXPECT_EQ(poll(), (Texts{"0: state 1001", "0: rebuilt"}));
     EXPECT_EQ(targetCount(), 0U);
+}
+
+TEST_P(UnreadAtEveryScan, TheSameBatchAtEveryPollIsNewsOnce)
+{
+    failEveryScansRead(GetParam());
+    start();
+    const Texts rebuilt{"0: rebuilt"};
+    EXPECT_EQ((std::vector{poll(), poll(), poll(), poll()}), (std::vector<Texts>{rebuilt, rebuilt, rebuilt, {}}));
+    std::vector<Texts> polls(6);
+    for (Texts& polled : polls) {
+        setPort(online, {loopInitialised});
+        polled = poll();
+    }
+    // Each rescan cuts the event word, so the batch that comes again after it is notified again.
+    const Texts again{"0: state 8004", "0: rebuilt"};
+    EXPECT_EQ(polls, (std::vector<Texts>{again, again, again, {"0: state 8004"}, {}, {}}));
+}
+
+TEST_P(UnreadAtEveryScan, IsScannedAgainOnlyWhenARebuildFindsOtherTargetsBehindIt)
+{
+    fabric::change([](fabric::Fabric& fabric) { fabric.ports.push_back(makePort(2, {makeTarget(2)})); });
+    failEveryScansRead(GetParam());
+    start();
+    const Texts rebuilt{"0: rebuilt"};
+    EXPECT_EQ((std::vector{poll(), poll(), poll(), poll()}), (std::vector<Texts>{rebuilt, rebuilt, rebuilt, {}}));
+    const struct {
+        const char* name;
+        void (*change)(fabric::Fabric&);
+        bool news;
+    } cases[] = {
+        {"another target", [](fabric::Fabric& fabric) { fabric.ports[0].targets[0] = makeTarget(4); }, true},
+        {"another logical unit", [](fabric::Fabric& fabric) { fabric.ports[0].targets[0].luns[0].number = 3; }, true},
+        {"the same", [](fabric::Fabric&) {}, false},
+        {"a new target behind the other adapter",
+         [](fabric::Fabric& fabric) { fabric.ports[1].targets.push_back(makeTarget(5)); }, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        // A rebuild for the other adapter's event, which the port check of this one cannot tell from the last.
+        fabric::change([&row](fabric::Fabric& fabric) {
+            row.change(fabric);
+            fabric.ports[1].events = {fabricChange};
+        });
+        EXPECT_EQ(poll(), (Texts{"1: state 8010", "0: rebuilt"}));
+        EXPECT_EQ((std::vector{poll(), poll(), poll(), poll()}),
+                  row.news ? (std::vector<Texts>{rebuilt, rebuilt, rebuilt, {}}) : std::vector<Texts>(4));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, UnreadAtEveryScan, testing::Values(1, 2),
@@ -1082,6 +1130,35 @@ TEST_F(Polling, AnAlertThatFailsDoesNotCostTheRebuild)
                 HasSubstr("Info: CorePollingLoop:  Rebuilding CoreDB - Notifying clients of change\n"));
 }
 
+// A moved cable logs the port in again with another port ID, and a read of the node's names may fail in any scan.
+TEST_F(Polling, ACableMovedToAnotherSwitchPortCostsItsEventsRebuildAlone)
+{
+    start();
+    {
+        // As after an earlier flap.
+        const CoreLock lock;
+        device().history = {.lastBatch = 0x0008, .lastChecked = KVPortState::online, .rescans = 2};
+    }
+    support::takeLog(support::coreLog);
+    for (std::uint32_t move = 1; move <= 20; ++move) {
+        SCOPED_TRACE("move " + std::to_string(move));
+        fabric::change([move](fabric::Fabric& fabric) {
+            fabric.ports[0].portId = 0x030000 + move * 0x100;
+            fabric.ports[0].events = {linkDown, linkUp};
+            if (move % 5 == 0) {
+                fabric.scripts.push_back(
+                    {.call = "KVGetHbaDeviceNodeProperty", .port = 0U, .times = 1, .status = busy});
+            }
+        });
+        EXPECT_EQ(poll(), (Texts{"0: state 8008", "0: rebuilt"}));
+        EXPECT_THAT(poll(), IsEmpty());
+        const CoreLock lock;
+        EXPECT_EQ(device().history.rescans, 2) << "what was learned of the port is handed on";
+        EXPECT_EQ(device().targets.size(), 1U);
+    }
+    EXPECT_EQ(linesWith(support::takeLog(support::coreLog), "Cannot find"), "");
+}
+
 /// A second adapter with a target, whose port is in that state, and the opens of one instance that fail once the first
 /// adapter has reported a change (none: the second card is removed then), with what that poll and the four after it
 /// notify.
@@ -1096,7 +1173,7 @@ struct AdapterLoss {
 
 class LossInARebuild : public Polling, public testing::WithParamInterface<AdapterLoss> {};
 
-TEST_P(LossInARebuild, IsTriedAgainAtTheNextPollsUntilTheAdaptersAreBackOrThreeTimes)
+TEST_P(LossInARebuild, IsLookedForAtEachPollWithoutARebuildUntilItOpens)
 {
     const AdapterLoss& loss = GetParam();
     fabric::change([&loss](fabric::Fabric& fabric) {
@@ -1115,17 +1192,13 @@ TEST_P(LossInARebuild, IsTriedAgainAtTheNextPollsUntilTheAdaptersAreBackOrThreeT
         }
     });
 
-    std::vector<Texts> polls;
-    std::string retryLog;
-    for (int times = 0; times < 5; ++times) {
-        support::takeLog(support::coreLog);
-        polls.push_back(poll());
-        if (times == 1) {
-            retryLog = linesWith(support::takeLog(support::coreLog), "CoreDB");
-        }
+    std::vector<Texts> polls(5);
+    for (Texts& polled : polls) {
+        polled = poll();
     }
     EXPECT_EQ(polls, loss.polls);
-    EXPECT_EQ(retryLog, "Info: CorePollingLoop:  Rebuilding CoreDB - Notifying clients of change\n");
+    EXPECT_EQ(linesWith(support::takeLog(support::coreLog), "Rebuilding CoreDB - Notifying"),
+              "Info: CorePollingLoop:  Rebuilding CoreDB - Notifying clients of change\n");
     const CoreLock lock;
     EXPECT_EQ(CoreGetDB().devices.size(), loss.adapters);
 }
@@ -1134,18 +1207,8 @@ INSTANTIATE_TEST_SUITE_P(
     , LossInARebuild,
     testing::Values(
         AdapterLoss{"FirstBusyOnce", online, 0, 1, {{"0: state 8010", "0: rebuilt"}, {"0: rebuilt"}, {}, {}, {}}, 2},
-        AdapterLoss{"SecondBusyTwice",
-                    online,
-                    1,
-                    2,
-                    {{"0: state 8010", "0: rebuilt"}, {"0: rebuilt"}, {"0: rebuilt"}, {}, {}},
-                    2},
-        AdapterLoss{"SecondRemoved",
-                    online,
-                    1,
-                    0,
-                    {{"0: state 8010", "0: rebuilt"}, {"0: rebuilt"}, {"0: rebuilt"}, {"0: rebuilt"}, {}},
-                    1},
+        AdapterLoss{"SecondBusyTwice", online, 1, 2, {{"0: state 8010", "0: rebuilt"}, {}, {"0: rebuilt"}, {}, {}}, 2},
+        AdapterLoss{"SecondRemoved", online, 1, 0, {{"0: state 8010", "0: rebuilt"}, {}, {}, {}, {}}, 1},
         // It comes back knowing that its port is down, and that the rebuild for it has been made.
         AdapterLoss{"SecondDownBusyOnce",
                     offline,
@@ -1159,39 +1222,70 @@ INSTANTIATE_TEST_SUITE_P(
                     2}),
     [](const auto& test) { return std::string(test.param.name); });
 
-TEST_F(Polling, EachAdapterThatARebuildMissesIsLookedForThreeTimesInARow)
+/// An adapter that is busy at open for 20 polls, from the first scan on or from a rebuild on, among that many cards.
+struct BusyStretch {
+    const char* name;
+    std::size_t cards;
+    std::size_t busyAdapter;
+    bool fromTheStart;
+
+    friend void PrintTo(const BusyStretch& stretch, std::ostream* out) { *out << stretch.name; }
+};
+
+class BusyForLong : public Polling, public testing::WithParamInterface<BusyStretch> {
+protected:
+    ~BusyForLong() override { fabric::observeCalls({}); }
+};
+
+TEST_P(BusyForLong, IsListedAtThePollAfterItIsFreeAndCostsNothingMeanwhile)
 {
-    fabric::change([](fabric::Fabric& fabric) { fabric.ports.push_back(makePort(2, {makeTarget(2)})); });
-    start();
-    takeNotifications();
-    // Each rebuild opens the first adapter first. The adapter that a rebuild finds busy ends its scan there.
-    const std::size_t busyAt[] = {1, 0, 1, 0};
-    fabric::observeCalls([&busyAt, rebuild = std::size_t{0}](const fabric::Call& call) mutable {
-        if (call.name == "KVOpenDevice" && call.port == 0U) {
-            ++rebuild;
-        }
-        if (call.name == "KVOpenDevice" && rebuild <= std::size(busyAt) && call.port == busyAt[rebuild - 1]) {
+    const BusyStretch& stretch = GetParam();
+    if (stretch.cards == 2) {
+        fabric::change([](fabric::Fabric& fabric) { fabric.ports.push_back(makePort(2, {makeTarget(2)})); });
+    }
+    bool isBusy = stretch.fromTheStart;
+    fabric::observeCalls([&isBusy, &stretch](const fabric::Call& call) {
+        if (isBusy && call.name == "KVOpenDevice" && call.port == stretch.busyAdapter) {
             fabric::addScript({.call = call.name, .port = call.port, .times = 1, .status = busy});
         }
     });
-    setPort(online, {fabricChange});
-    std::vector<Texts> polls(6);
-    for (Texts& polled : polls) {
-        polled = poll();
+    start();
+    Texts notified = takeNotifications();
+    if (!stretch.fromTheStart) {
+        isBusy = true;
+        setPort(online, {fabricChange});
     }
-    fabric::observeCalls({});
-    const Texts rebuilt{"0: rebuilt"};
-    EXPECT_EQ(polls, (std::vector<Texts>{{"0: state 8010", "0: rebuilt"}, rebuilt, rebuilt, rebuilt, rebuilt, {}}));
+    for (int times = 0; times < 20; ++times) {
+        std::ranges::copy(poll(), std::back_inserter(notified));
+    }
+    const Texts whileBusy = stretch.fromTheStart ? Texts{} : Texts{"0: state 8010", "0: rebuilt"};
+    EXPECT_EQ(notified, whileBusy) << "no rebuild and no alert while it stays busy";
+    EXPECT_THAT(support::takeLog(support::coreLog), Not(HasSubstr("NO** compatible HBAs")));
+
+    isBusy = false;
+    EXPECT_EQ(poll(), Texts{"0: rebuilt"});
+    EXPECT_THAT(poll(), IsEmpty());
     const CoreLock lock;
-    EXPECT_EQ(CoreGetDB().devices.size(), 2U) << "the second adapter, missed four times, is found as the first is";
+    ASSERT_EQ(CoreGetDB().devices.size(), stretch.cards);
+    for (const CoreDevice& device : CoreGetDB().devices) {
+        EXPECT_EQ(device.targets.size(), 1U) << "adapter " << device.instance;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(, BusyForLong,
+                         testing::Values(BusyStretch{"TheOnlyCardFromTheStart", 1, 0, true},
+                                         BusyStretch{"TheOnlyCardFromARebuild", 1, 0, false},
+                                         BusyStretch{"TheSecondFromTheStart", 2, 1, true},
+                                         BusyStretch{"TheSecondFromARebuild", 2, 1, false},
+                                         BusyStretch{"TheFirstOfTwoFromARebuild", 2, 0, false}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 using Rebuild = CoreTest;
 
 void rebuild()
 {
-    RebuildRetries retries;
-    DeviceStatePersist(retries);
+    Scans scans;
+    DeviceStatePersist(scans);
 }
 
 TEST_F(Rebuild, KeepsOnlyTheLinkDownBitsOfAdaptersThatRemain)
@@ -1277,30 +1371,42 @@ TEST_F(Polling, APortThatEveryRebuildFindsInTheOtherStateIsScannedAgainEachTime)
     EXPECT_EQ(targetCount(), 1U) << "the port has been online at every check since";
 }
 
-// The retries end, and what clients were told of an adapter does not: one that is back later, after any rebuild, is
-// told apart from a new card.
-TEST_F(Polling, AnAdapterBackAfterTheRetriesHaveEndedIsToldThatItsPortIsBack)
+// A rebuild that passes the last adapter without a card has lost it: what it had goes, so a later rebuild neither
+// looks for it nor gives it to a card put in at its instance, whether its port could be read or not.
+class PortRead : public Polling, public testing::WithParamInterface<bool> {};
+
+TEST_P(PortRead, ACardThatARebuildPassedIsGone)
 {
-    fabric::change([](fabric::Fabric& fabric) { fabric.ports.push_back(makePort(2, {makeTarget(2)})); });
-    start();
-    fabric::change([](fabric::Fabric& fabric) { fabric.ports[1].state = offline; });
-    EXPECT_EQ(poll(), (Texts{"1: state 0001", "0: rebuilt"}));
-    const fabric::Port second = fabric::current().ports[1];
-    fabric::change([](fabric::Fabric& fabric) {
-        fabric.ports[0].events = {fabricChange};
-        fabric.ports.pop_back();
-    });
-    for (int times = 0; times < 6; ++times) {
-        poll();
+    fabric::Fabric cards{.ports = {makePort(1, {makeTarget(1)}), makePort(2, {makeTarget(2)})}};
+    if (!GetParam()) {
+        cards.scripts = {{.call = "KVGetHbaDevicePortProperty", .port = 1U, .status = busy}};
     }
-    fabric::change([&second](fabric::Fabric& fabric) {
-        fabric.ports.push_back(second);
-        fabric.ports[1].state = online;
-        fabric.ports[0].events = {deviceUpdate};
-    });
-    EXPECT_EQ(poll(), (Texts{"0: state 8010", "0: rebuilt"}));
-    EXPECT_EQ(poll(), (Texts{"1: state 0000", "0: rebuilt"})) << "it was last told that the port is down";
+    fabric::set(cards);
+    start();
+    {
+        const CoreLock lock;
+        device(1).state = 0x1001;
+        device(1).history.rescans = AdapterHistory::rescanLimit;
+    }
+    const auto rebuildAfter = [](const std::function<void(fabric::Fabric&)>& change) {
+        support::takeLog(support::coreLog);
+        fabric::change([&change](fabric::Fabric& fabric) {
+            change(fabric);
+            fabric.ports[0].events = {deviceUpdate};
+        });
+        EXPECT_EQ(poll(), (Texts{"0: state 8010", "0: rebuilt"}));
+        return linesWith(support::takeLog(support::coreLog), "Cannot find");
+    };
+    EXPECT_EQ(rebuildAfter([](fabric::Fabric& fabric) { fabric.ports.pop_back(); }),
+              "Debug: DeviceStatePersist: Cannot find HBA - instance (1) to maintain\n");
+    EXPECT_EQ(rebuildAfter([](fabric::Fabric&) {}), "");
+    EXPECT_EQ(rebuildAfter([](fabric::Fabric& fabric) { fabric.ports.push_back(makePort(3, {makeTarget(3)})); }), "");
+    EXPECT_THAT(poll(), IsEmpty()) << "the new card's port was never down";
+    const CoreLock lock;
+    EXPECT_EQ(device(1).state, 0U);
 }
+
+INSTANTIATE_TEST_SUITE_P(, PortRead, testing::Bool(), [](const auto& test) { return test.param ? "Read" : "Unread"; });
 
 // The check right after a rescan that used up the count reads the port in another state.
 TEST_P(UnreadAtEveryScan, AChangeThatTheFirstCheckAfterTheLastRescanReadsIsNews)
@@ -1314,14 +1420,40 @@ TEST_P(UnreadAtEveryScan, AChangeThatTheFirstCheckAfterTheLastRescanReadsIsNews)
     EXPECT_EQ(targetCount(), 0U);
 }
 
-// Both ports were read: the card now at that instance is another one, and starts as a new card does.
-TEST_F(Rebuild, AnotherCardAtTheInstanceOfOneThatLeftStartsAfresh)
+// The port keeps its world-wide name for life, and its port ID changes when its cable moves to another switch port.
+// Where the name could not be read, the instance tells, unless the node names that were read differ.
+TEST_F(Rebuild, ANewRecordTakesTheHistoryOfTheRecordOfTheSamePort)
 {
-    scan({.ports = {makePort(1), makePort(2)}});
-    device(1).state = 0x1001;
-    fabric::set({.ports = {makePort(1), makePort(3)}});
-    rebuild();
-    EXPECT_EQ(device(1).state, 0U);
+    const fabric::Script portUnread{.call = "KVGetHbaDevicePortProperty", .port = 1U, .times = 1, .status = busy};
+    const fabric::Script nodeUnread{.call = "KVGetHbaDeviceNodeProperty", .port = 1U, .times = 1, .status = busy};
+    fabric::Port moved = makePort(2);
+    moved.portId = 0x030500;
+    const struct {
+        const char* name;
+        std::vector<fabric::Script> before;
+        fabric::Port now;
+        std::vector<fabric::Script> scripts;
+        bool same;
+    } cases[] = {
+        {"its cable moved", {}, moved, {}, true},
+        {"its node unread", {}, makePort(2), {nodeUnread}, true},
+        {"its port unread", {}, makePort(2), {portUnread}, true},
+        {"its port unread before", {portUnread}, makePort(2), {}, true},
+        {"another card", {}, makePort(3), {}, false},
+        {"another card whose port is unread", {}, makePort(3), {portUnread}, false},
+        {"another card after one whose port was unread", {portUnread}, makePort(3), {}, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        scan({.ports = {makePort(1), makePort(2)}, .scripts = row.before});
+        device(1).state = 0x1001;
+        device(1).history.rescans = 2;
+        fabric::set({.ports = {makePort(1), row.now}, .scripts = row.scripts});
+        rebuild();
+        EXPECT_EQ(device(1).state, row.same ? 0x1001U : 0U);
+        EXPECT_EQ(device(1).history.rescans, row.same ? 2 : 0);
+        EXPECT_EQ(device(0).history.rescans, 0) << "each record takes one history";
+    }
 }
 
 } // namespace
