@@ -24,6 +24,7 @@ namespace {
 /// Beacons are serviced on every tick that comes more than this many seconds after the last poll.
 constexpr std::int64_t beaconDelay = 5;
 
+/// In an order of their own: a target that one of the lists could not give is found in another, after the others.
 TargetsFound TargetsOf(const CoreDevice& device)
 {
     TargetsFound found;
@@ -33,6 +34,7 @@ TargetsFound TargetsOf(const CoreDevice& device)
             luns.push_back(lun.lunNumber);
         }
     }
+    std::ranges::sort(found);
     return found;
 }
 

@@ -503,8 +503,9 @@ std::string nameOf(std::uint8_t state)
     return state == online ? "online" : state == offline ? "offline" : "suspended";
 }
 
-/// Which of a scan's two reads of an adapter's port fails.
-enum class ScanRead : std::uint8_t { none, first, second };
+/// Which of a scan's reads of an adapter fails: of its port's properties, the first or the second; of its node's; or of
+/// the first of its targets.
+enum class ScanRead : std::uint8_t { none, first, second, node, targets };
 
 constexpr std::size_t adapters = 2;
 
@@ -521,8 +522,11 @@ struct AdapterStep {
     const Moment* change = nullptr; ///< a rebuild finds the port in the other state from then on
     std::vector<std::uint32_t> changeEvents;
     ScanRead scanRead = ScanRead::none;  ///< in this poll's scan
-    ScanRead everyScan = ScanRead::none; ///< in every scan until a step says otherwise
+    ScanRead everyScan = ScanRead::none; ///< in every scan until a step says otherwise: first or second
     bool busyAfterClose = false; ///< a rebuild cannot open it again once it has closed it, until a step says otherwise
+    bool busy = false;           ///< no open of it succeeds, for a stretch of steps
+    bool moved = false;          ///< its cable moves to another switch port, which gives the port another ID
+    bool replaced = false;       ///< the card is removed, and another one put in at its instance
 
     std::string text(std::size_t adapter) const
     {
@@ -538,12 +542,16 @@ struct AdapterStep {
             text += changeEvents.empty() ? "" : " with its event";
         }
         const auto fails = [&text](ScanRead read, const char* when) {
+            constexpr const char* reads[] = {"", "the first port", "the second port", "the node", "the targets"};
             if (read != ScanRead::none) {
-                text += std::string(read == ScanRead::first ? ", the first" : ", the second") + " read fails " + when;
+                text += std::string(", ") + reads[static_cast<int>(read)] + " read fails " + when;
             }
         };
         fails(scanRead, "in this scan");
         fails(everyScan, "in every scan");
+        text += moved ? ", its cable moved" : "";
+        text += replaced ? ", another card put in in its place" : "";
+        text += busy ? ", busy" : "";
         return text + (busyAfterClose ? ", busy when opened again after its close" : "");
     }
 };
@@ -572,11 +580,10 @@ struct PortStep {
 /// Steps drawn at random from a seed, the same on every platform.
 class PortSteps {
 public:
-    /// The rebuilds that a stretch of polls where nothing changes may cost: one for what the adapters owe from before
-    /// it, one for the fabric change that starts it, one for the events and the state of an adapter that a rebuild
-    /// missed then, and three tries for each adapter whose scans cannot read its port; each twice where a rebuild loses
-    /// an adapter that it closed, and the next finds it again.
-    static constexpr int quietRebuilds = 2 * (3 + 3 * static_cast<int>(adapters));
+    /// The rebuilds that a stretch of polls where nothing changes may cost: one for the fabric change that starts it,
+    /// which makes what the adapters owe from before it too, one for the events and the state of an adapter that was
+    /// missing then, and three tries for each adapter whose scans cannot read its port.
+    static constexpr int quietRebuilds = 2 + 3 * static_cast<int>(adapters);
 
     explicit PortSteps(std::uint32_t seed) : m_random(seed) {}
 
@@ -585,10 +592,13 @@ public:
     /// rebuild all the same.
     PortStep first()
     {
+        for (int& busyLeft : m_busyLeft) {
+            busyLeft = chance(25) ? busyStretch() : 0;
+        }
         PortStep step = changing();
         step.busyOpen.reset();
         for (AdapterStep& adapter : step.adapter) {
-            adapter.request = adapter.requestUnread = adapter.portUnread = false;
+            adapter.request = adapter.requestUnread = adapter.portUnread = adapter.moved = adapter.replaced = false;
             if (adapter.change == beforeTheScan) {
                 adapter.change = nullptr;
             }
@@ -599,7 +609,7 @@ public:
             }
         }
         m_firstPollNext = true;
-        return step;
+        return remembered(step);
     }
 
     PortStep next()
@@ -609,21 +619,21 @@ public:
             for (AdapterStep& adapter : step.adapter) {
                 adapter.portUnread = chance(50);
             }
-            return step;
+            return remembered(step);
         }
-        if (m_quietLeft == 0 && chance(15)) {
+        if (m_quietLeft == 0 && std::ranges::count(m_busyLeft, 0) == adapters && chance(15)) {
             // Long enough for the rebuilds that its start may cost, and for a rebuild at every other poll to show
             // after.
             m_quietLeft = quietRebuilds + 6 + static_cast<int>(draw(4));
             m_quietPoll = 0;
         }
-        if (m_quietLeft > 0) {
-            return quiet();
-        }
-        return changing();
+        return remembered(m_quietLeft > 0 ? quiet() : changing());
     }
 
 private:
+    /// Longer than any count of retries.
+    int busyStretch() { return 4 + static_cast<int>(draw(12)); }
+
     PortStep changing()
     {
         PortStep step;
@@ -653,15 +663,40 @@ private:
                     adapter.changeEvents = {adapter.state == online ? linkDown : linkUp};
                 }
             }
+            const std::vector<std::uint32_t>& last = m_lastEvents[index];
+            if (chance(15) && !last.empty() &&
+                std::ranges::count(last, linkDown) + std::ranges::count(last, linkUp) == 0) {
+                // The same batch again, of a port that is as it was, which its link does not belie.
+                adapter.state.reset();
+                adapter.change = nullptr;
+                adapter.events = m_lastEvents[index];
+            }
+            if (chance(6)) {
+                // With a flap, the port logs in again at a later step.
+                adapter.moved = true;
+                const bool flap = chance(50);
+                adapter.state = flap ? offline : online;
+                adapter.events = flap ? std::vector{linkDown} : std::vector{linkDown, linkUp};
+            }
             if (chance(10)) {
                 m_everyScan[index] = static_cast<ScanRead>(draw(3));
             }
             if (chance(5)) {
                 m_busyAfterClose[index] = !m_busyAfterClose[index];
             }
+            if (m_busyLeft[index] == 0 && chance(4)) {
+                m_busyLeft[index] = busyStretch();
+            }
         }
-        // Busy for a moment: the retries give up on an adapter that four rebuilds in a row cannot open, and one that
-        // loses an adapter busy after its close stops its scan there. So three steps come between two of these.
+        // The card that comes logs in to the fabric, which tells the other port. Its first request is to come.
+        if (chance(4)) {
+            const std::size_t index = draw(adapters);
+            step.adapter[index].replaced = true;
+            step.adapter[index].request = false;
+            step.adapter[1 - index].events.push_back(fabricChange);
+        }
+        // Busy for a moment: one that loses an adapter busy after its close stops its scan there. So three steps come
+        // between two of these.
         if (m_stepsSinceBusy >= 3 && chance(10)) {
             step.busyOpen = draw(adapters);
             m_stepsSinceBusy = 0;
@@ -673,18 +708,23 @@ private:
     /// at every scan goes on failing.
     PortStep persisting() { return withScanReads({}); }
 
-    /// Events and requests that tell nothing new, after a fabric change at the first poll. Past what the stretch's
-    /// start may cost, a scan's read fails only as it fails at every scan, and now and then the fabric of an adapter
-    /// whose scans read its port changes, but not in the last three polls: its events wait for a poll that lists the
-    /// adapter, and the last poll must find the stretch settled again.
+    /// Events and requests that tell nothing new, after a fabric change at the first poll, and for some adapters the
+    /// same batch at every poll. Past what the stretch's start may cost, a scan's read fails only as it fails at every
+    /// scan, and now and then the fabric of an adapter whose scans read its port changes, but not in the last three
+    /// polls: its events wait for a poll that lists the adapter, and the last poll must find the stretch settled again.
     PortStep quiet()
     {
         PortStep step = persisting();
         step.quietPoll = ++m_quietPoll;
         step.quietEnds = --m_quietLeft == 0;
-        for (AdapterStep& adapter : step.adapter) {
+        for (std::size_t index = 0; index < adapters; ++index) {
+            AdapterStep& adapter = step.adapter[index];
+            if (m_quietPoll == 1) {
+                m_repeated[index] = chance(30) ? std::vector{loopInitialised} : std::vector<std::uint32_t>{};
+            }
+            adapter.events = m_repeated[index];
             if (chance(25)) {
-                adapter.events = {chance(50) ? lipReset : unknownEvent};
+                adapter.events.push_back(chance(50) ? lipReset : unknownEvent);
             }
             adapter.request = chance(20);
             adapter.requestUnread = adapter.request && chance(30);
@@ -699,9 +739,13 @@ private:
         for (AdapterStep& adapter : step.adapter) {
             adapter.scanRead = ScanRead::none;
         }
-        const std::size_t adapter = draw(adapters);
-        if (m_quietLeft >= 3 && m_everyScan[adapter] == ScanRead::none && chance(30)) {
-            step.adapter[adapter].events.push_back(fabricChange);
+        const std::size_t index = draw(adapters);
+        AdapterStep& adapter = step.adapter[index];
+        if (m_quietLeft >= 3 && m_everyScan[index] == ScanRead::none && chance(30)) {
+            adapter.moved = chance(50);
+            const std::vector<std::uint32_t> change =
+                adapter.moved ? std::vector{linkDown, linkUp} : std::vector{fabricChange};
+            adapter.events.insert(adapter.events.end(), change.begin(), change.end());
             step.fabricChanges = true;
         }
         return step;
@@ -714,7 +758,17 @@ private:
             AdapterStep& adapter = step.adapter[index];
             adapter.everyScan = m_everyScan[index];
             adapter.busyAfterClose = m_busyAfterClose[index];
-            adapter.scanRead = chance(15) ? static_cast<ScanRead>(1 + draw(2)) : ScanRead::none;
+            adapter.busy = m_busyLeft[index] > 0;
+            m_busyLeft[index] -= adapter.busy ? 1 : 0;
+            adapter.scanRead = chance(15) ? static_cast<ScanRead>(1 + draw(4)) : ScanRead::none;
+        }
+        return step;
+    }
+
+    PortStep remembered(const PortStep& step)
+    {
+        for (std::size_t index = 0; index < adapters; ++index) {
+            m_lastEvents[index] = step.adapter[index].events;
         }
         return step;
     }
@@ -729,6 +783,9 @@ private:
     int m_quietPoll = 0;
     std::array<ScanRead, adapters> m_everyScan{};
     std::array<bool, adapters> m_busyAfterClose{};
+    std::array<int, adapters> m_busyLeft{};
+    std::array<std::vector<std::uint32_t>, adapters> m_lastEvents;
+    std::array<std::vector<std::uint32_t>, adapters> m_repeated;
     bool m_firstPollNext = false;
 };
 
@@ -753,10 +810,16 @@ struct PortSeen {
     std::uint8_t state = online; ///< as the test has set it
     bool checked = false;        ///< a port check of this poll has read it
     std::uint8_t checkedState = online;
-    int scanReads = -1;    ///< of the scan of this adapter, if it is in one
-    bool closed = false;   ///< by the rebuild of this poll
-    bool toldDown = false; ///< the last state that clients were told says that the link is down
-    bool readUp = false;   ///< a read has found the link up since clients were told that it is down
+    int scanReads = -1;          ///< of the scan of this adapter, if it is in one
+    bool scanReadFailed = false; ///< the read of its node or of its targets that was to fail in this scan
+    bool closed = false;         ///< by the rebuild of this poll
+    bool openFailed = false;     ///< in this poll
+    int freePolls = 0;           ///< in a row, in which no open of it or of an adapter before it failed
+    bool toldDown = false;       ///< the last state that clients were told says that the link is down
+    bool readUp = false;         ///< a read has found the link up since clients were told that it is down
+    bool newcomer = false;       ///< put in in another card's place, and not told since that its link is down
+    bool gone = false;           ///< its record is of the card that was removed, and reads through it fail
+    bool nodeUnread = false;     ///< by the last scan that read it
 };
 
 /// The ports' states at the polls and during the rebuilds, with events, requests, reads that fail and adapters that
@@ -788,7 +851,7 @@ protected:
         m_step = &step;
         for (PortSeen& port : m_ports) {
             port.scanReads = notScanning;
-            port.checked = port.closed = false;
+            port.checked = port.closed = port.openFailed = false;
         }
         m_busyFound = false;
         run();
@@ -804,6 +867,29 @@ protected:
             port.state = state;
             port.events.insert(port.events.end(), events.begin(), events.end());
         });
+    }
+
+    /// A cable moved, or another card in the place of this one: each with names and a port ID of its own.
+    void renew(std::size_t adapter, const AdapterStep& drawn)
+    {
+        ++m_renewals;
+        fabric::change([&](fabric::Fabric& fabric) {
+            fabric::Port& port = fabric.ports[adapter];
+            port.portId = 0x040000 + m_renewals * 0x100;
+            if (drawn.replaced) {
+                port.nodeWWN = 0x200000AABBCCEE00U + m_renewals;
+                port.portWWN = 0x210000AABBCCEE00U + m_renewals;
+                port.events.clear();
+            }
+        });
+        if (drawn.replaced) {
+            // Nothing tells the two cards apart when the newcomer's port cannot be read, if the node of the card that
+            // left could not be read either.
+            PortSeen& port = m_ports[adapter];
+            port.toldDown = port.readUp = false;
+            port.newcomer = !port.nodeUnread;
+            port.gone = true;
+        }
     }
 
     static std::optional<Listing> listed(std::size_t instance)
@@ -831,7 +917,7 @@ protected:
             }
         }
         m_requesting.reset();
-        if (read) {
+        if (read && !m_ports[adapter].gone) {
             EXPECT_EQ(*read, !m_step->adapter[adapter].requestUnread);
         }
     }
@@ -871,6 +957,7 @@ protected:
     std::array<PortSeen, adapters> m_ports;
     bool m_busyFound = false; ///< a scan has found an adapter busy
     Texts m_toldBackUnread;   ///< the notifications that told that a port is back with no read that found it so
+    Texts m_toldOthersLink;   ///< the notifications that told a card put in that its port is back
 
 private:
     static constexpr int notScanning = -1;
@@ -904,10 +991,23 @@ private:
         PortSeen& port = m_ports[adapter];
         if (call.name == "KVOpenDevice") {
             port.scanReads = 0;
-            if ((m_step->busyOpen == adapter && !m_busyFound) || (step.busyAfterClose && port.closed)) {
-                m_busyFound = true;
+            port.scanReadFailed = false;
+            if ((m_step->busyOpen == adapter && !m_busyFound) || (step.busyAfterClose && port.closed) || step.busy) {
+                m_busyFound = port.openFailed = true;
                 fail(call);
+            } else {
+                port.gone = false;
             }
+        } else if (port.scanReads != notScanning && !port.scanReadFailed &&
+                   ((call.name == "KVGetHbaDeviceNodeProperty" && step.scanRead == ScanRead::node) ||
+                    (call.name == "KVGetDiscTargetProperty" && step.scanRead == ScanRead::targets))) {
+            port.scanReadFailed = true;
+            port.nodeUnread = call.name == "KVGetHbaDeviceNodeProperty";
+            // Nor is a newcomer told from the card that left when neither its port nor its node can be read.
+            port.newcomer = port.newcomer && !port.nodeUnread;
+            fail(call);
+        } else if (call.name == "KVGetHbaDeviceNodeProperty" && port.scanReads != notScanning) {
+            port.nodeUnread = false;
         } else if (call.name == "KVCloseDevice") {
             port.closed = true;
         } else if (call.name == "KVGetAen") {
@@ -928,7 +1028,8 @@ private:
             fails = step.requestUnread;
         } else if (port.scanReads != notScanning) {
             const int read = ++port.scanReads;
-            const ScanRead failing = step.scanRead != ScanRead::none ? step.scanRead : step.everyScan;
+            const bool portRead = step.scanRead == ScanRead::first || step.scanRead == ScanRead::second;
+            const ScanRead failing = portRead ? step.scanRead : step.everyScan;
             fails = (failing == ScanRead::first && read == 1) || (failing == ScanRead::second && read == 2);
         } else {
             fails = step.portUnread;
@@ -960,12 +1061,19 @@ private:
         if (port.toldDown && !down && !port.readUp) {
             m_toldBackUnread.push_back(notification);
         }
+        // What a port check or a request tells, as events tell always a change that they report.
+        constexpr std::uint32_t reported = 0x1000 | 0x8000;
+        if (port.newcomer && !down && (told->second & reported) == 0) {
+            m_toldOthersLink.push_back(notification);
+        }
+        port.newcomer = port.newcomer && !down;
         port.toldDown = down;
         port.readUp = port.readUp && !down;
     }
 
     const PortStep* m_step = nullptr;
     std::optional<std::size_t> m_requesting; ///< the adapter that a request reads
+    std::uint32_t m_renewals = 0;
 };
 
 TEST_P(Sequence, TheInventoryFollowsEachPortFromThePollAfterTheOneThatFindsItsState)
@@ -984,15 +1092,19 @@ TEST_P(Sequence, TheInventoryFollowsEachPortFromThePollAfterTheOneThatFindsItsSt
     constexpr int none = -1;
     std::array<int, adapters> foundAt{};
     int quietRebuilds = 0;
-    bool settled = false;     ///< a poll of this quiet stretch has made no rebuild
-    bool lostOne = false;     ///< the last poll found an adapter busy
-    bool changeWaits = false; ///< the last poll's fabric change came while an adapter was missing
+    bool settled = false;   ///< a poll of this quiet stretch has made no rebuild
+    int sinceAllListed = 2; ///< polls since the last that ended with an adapter missing
     for (int poll = 1; poll <= 100 && !HasFailure(); ++poll) {
         step = steps.next();
         history += "poll " + std::to_string(poll) + ": " + step.text() + "\n";
         for (std::size_t adapter = 0; adapter < adapters; ++adapter) {
             const AdapterStep& drawn = step.adapter[adapter];
             PortSeen& port = m_ports[adapter];
+            if (drawn.moved || drawn.replaced) {
+                renew(adapter, drawn);
+                told[adapter].reset();
+                foundAt[adapter] = none;
+            }
             if (drawn.state && *drawn.state != port.state) {
                 port.state = *drawn.state;
                 foundAt[adapter] = none;
@@ -1000,6 +1112,7 @@ TEST_P(Sequence, TheInventoryFollowsEachPortFromThePollAfterTheOneThatFindsItsSt
             change(adapter, port.state, drawn.events);
         }
         Texts notified;
+        support::takeLog(support::coreLog);
         {
             SCOPED_TRACE(history);
             during(step, [this, &step, &notified] {
@@ -1010,6 +1123,10 @@ TEST_P(Sequence, TheInventoryFollowsEachPortFromThePollAfterTheOneThatFindsItsSt
                 }
                 notified = Polling::poll();
             });
+        }
+        const std::string log = support::takeLog(support::coreLog);
+        for (const std::string& line : support::linesOf(linesWith(log, "DeviceStatePersist"))) {
+            history += "    " + line + "\n";
         }
         for (const std::string& notification : notified) {
             history += "    " + notification + "\n";
@@ -1025,30 +1142,40 @@ TEST_P(Sequence, TheInventoryFollowsEachPortFromThePollAfterTheOneThatFindsItsSt
         SCOPED_TRACE(history);
         EXPECT_THAT(std::exchange(m_toldBackUnread, {}), IsEmpty())
             << "clients hear that a port is back only once a read has found it so";
+        EXPECT_THAT(std::exchange(m_toldOthersLink, {}), IsEmpty()) << "no card hears of another's link";
+        EXPECT_LE(support::linesOf(linesWith(log, "Cannot find HBA")).size(), adapters)
+            << "what is kept of adapters outside the inventory is bounded by their instances";
 
-        const int rebuilds = rebuildsIn(notified);
+        const int rebuilds = static_cast<int>(support::linesOf(linesWith(log, "Rebuilding CoreDB - Notifying")).size());
         if (step.quietPoll == 1) {
             quietRebuilds = 0;
             settled = false;
         }
         if (step.quietPoll > 0) {
-            // Once settled, a poll rebuilds only for a fabric change that it reads, or to find an adapter that the
-            // last rebuild lost; no adapter asks again for a rescan that it has made.
-            const bool cause = step.fabricChanges || changeWaits || lostOne;
+            // Once settled, a poll rebuilds only for a fabric change that it reads, or for the events and the state of
+            // an adapter that was missing; no adapter asks again for a rescan that it has made.
+            const bool cause = step.fabricChanges || sinceAllListed < 2;
             EXPECT_TRUE(!settled || rebuilds == 0 || cause)
                 << "while nothing changes, a poll that has no cause to rebuild leaves the next without one";
-            quietRebuilds += settled ? 0 : rebuilds;
+            quietRebuilds += settled || step.fabricChanges ? 0 : rebuilds;
             EXPECT_LE(quietRebuilds, PortSteps::quietRebuilds) << "while nothing changes, the rebuilds are few";
             EXPECT_FALSE(step.quietEnds && rebuilds > 0) << "while nothing changes, the rebuilds come to an end";
-            settled = settled || rebuilds == 0;
+            // A scan that finds an adapter again is news too.
+            settled = settled || (rebuildsIn(notified) == 0 && sinceAllListed > 0);
         }
-        changeWaits = step.fabricChanges && lostOne;
-        lostOne = m_busyFound;
 
         const auto toldNow = lastStatesIn(notified);
+        bool blocked = false; ///< an open of an adapter before this one failed
+        bool allListed = true;
         for (std::size_t adapter = 0; adapter < adapters; ++adapter) {
             SCOPED_TRACE("adapter " + std::to_string(adapter));
-            const PortSeen& port = m_ports[adapter];
+            PortSeen& port = m_ports[adapter];
+            blocked = blocked || port.openFailed;
+            port.freePolls = blocked ? 0 : port.freePolls + 1;
+            allListed = allListed && listed(adapter).has_value();
+            if (port.freePolls >= 2) {
+                EXPECT_TRUE(listed(adapter).has_value()) << "an adapter that opens is listed within two polls";
+            }
             if (port.checked && foundAt[adapter] == none) {
                 foundAt[adapter] = poll;
             }
@@ -1073,6 +1200,7 @@ TEST_P(Sequence, TheInventoryFollowsEachPortFromThePollAfterTheOneThatFindsItsSt
                     << "clients that were told that it went down hear that it is back";
             }
         }
+        sinceAllListed = allListed ? sinceAllListed + 1 : 0;
     }
 }
 
