@@ -24,7 +24,7 @@ namespace {
 /// Beacons are serviced on every tick that comes more than this many seconds after the last poll.
 constexpr std::int64_t beaconDelay = 5;
 
-/// In an order of their own: a target that one of the lists could not give is found in another, after the others.
+/// Sorted: a target that one list of the library could not give comes from another, after the others.
 TargetsFound TargetsOf(const CoreDevice& device)
 {
     TargetsFound found;
@@ -48,17 +48,23 @@ std::vector<DeviceSnapshot> CoreSnapshotDevices()
     return snapshot;
 }
 
-/// Whether a new record is of the old record's port: by the world-wide name that a port keeps for life, while its
-/// port ID changes when its cable moves; or, failing that name in either record, by the instance, unless the node
-/// names that were read differ.
-bool IsSuccessor(const DeviceSnapshot& old, const CoreDevice& device, bool byName)
+bool BothRead(const Wwn& one, const Wwn& other)
 {
-    const Wwn unread{};
-    if (old.portWWN != unread && device.portWWN() != unread) {
-        return byName && old.portWWN == device.portWWN();
-    }
-    const bool nodesDiffer = old.nodeWWN != unread && device.nodeWWN() != unread && old.nodeWWN != device.nodeWWN();
-    return !byName && old.instance == device.instance && !nodesDiffer;
+    return one != Wwn{} && other != Wwn{};
+}
+
+/// The port of the old record by the world-wide name that a port keeps for life, while its port ID changes when its
+/// cable moves.
+bool SamePortName(const DeviceSnapshot& old, const CoreDevice& device)
+{
+    return BothRead(old.portWWN, device.portWWN()) && old.portWWN == device.portWWN();
+}
+
+/// Failing that name in either record, the instance tells, unless the node names that were read differ.
+bool SameInstance(const DeviceSnapshot& old, const CoreDevice& device)
+{
+    return !BothRead(old.portWWN, device.portWWN()) && old.instance == device.instance &&
+           !(BothRead(old.nodeWWN, device.nodeWWN()) && old.nodeWWN != device.nodeWWN());
 }
 
 void Restore(const DeviceSnapshot& old, CoreDevice& device)
@@ -72,22 +78,29 @@ void Restore(const DeviceSnapshot& old, CoreDevice& device)
     }
 }
 
-/// Hands to each record that the scan made what the old record of the same adapter had: each old record to one new
-/// record at most, by name before instance, the inventory's own before those kept. What the scan has not reached is
-/// kept.
-void HandOn(std::vector<DeviceSnapshot> old, std::vector<CoreDevice*> made, Scans& scans)
+/// Hands to each record of the inventory from `first` on, which the last scan made, what the old record of the same
+/// port had: each old record to one new record at most, by name before instance, the inventory's own before those
+/// kept. What the scan has not reached yet is kept.
+void HandOn(std::size_t first, std::vector<DeviceSnapshot> old, Scans& scans)
 {
+    auto& devices = CoreGetDB().devices;
+    std::vector<CoreDevice*> made;
+    for (auto device = std::next(devices.begin(), static_cast<std::ptrdiff_t>(first)); device != devices.end();
+         ++device) {
+        made.push_back(&*device);
+    }
     std::vector<CoreDevice*> successors(old.size(), nullptr);
-    for (const bool byName : {true, false}) {
+    for (const auto same : {SamePortName, SameInstance}) {
         for (std::size_t index = 0; index < old.size(); ++index) {
-            const auto found = std::ranges::find_if(
-                made, [&](const CoreDevice* device) { return IsSuccessor(old[index], *device, byName); });
+            const auto found =
+                std::ranges::find_if(made, [&](const CoreDevice* device) { return same(old[index], *device); });
             if (successors[index] == nullptr && found != made.end()) {
                 successors[index] = *found;
                 made.erase(found);
             }
         }
     }
+
     scans.kept.clear();
     for (std::size_t index = 0; index < old.size(); ++index) {
         if (successors[index] != nullptr) {
@@ -112,19 +125,11 @@ void Scan(Scans& scans, bool fabricPass)
     });
 }
 
-/// Hands on what `old` had to the records of the inventory from `first` on, which the last scan made.
-void HandOnFrom(std::size_t first, std::vector<DeviceSnapshot> old, Scans& scans)
+/// The records from `first` on are new: they get the start's annotations and what `old` had.
+void Complete(std::size_t first, std::vector<DeviceSnapshot> old, Scans& scans)
 {
     Survive(CoreAnnotateDevices);
-    Survive([&] {
-        auto& devices = CoreGetDB().devices;
-        std::vector<CoreDevice*> made;
-        for (auto device = std::next(devices.begin(), static_cast<std::ptrdiff_t>(first)); device != devices.end();
-             ++device) {
-            made.push_back(&*device);
-        }
-        HandOn(std::move(old), std::move(made), scans);
-    });
+    Survive([&] { HandOn(first, std::move(old), scans); });
 }
 
 void NotifyRebuilt()
@@ -214,7 +219,7 @@ void DeviceStatePersist(Scans& scans)
     scans.position = 0;
     Scan(scans, true);
     if (OSSIsRunning()) {
-        HandOnFrom(0, std::move(old), scans);
+        Complete(0, std::move(old), scans);
         NotifyRebuilt();
     }
 }
@@ -228,7 +233,7 @@ void CoreResumeScan(Scans& scans)
     if (!OSSIsRunning() || (!found && scans.position == stoppedAt)) {
         return;
     }
-    HandOnFrom(before, std::move(scans.kept), scans);
+    Complete(before, std::move(scans.kept), scans);
     if (found) {
         NotifyRebuilt();
     }
