@@ -6,8 +6,11 @@
 // the test changed outside itself (undo.h).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstddef>
+#include <exception>
 #include <future>
 #include <string>
 #include <type_traits>
@@ -64,7 +67,7 @@ decltype(auto) bounded(const std::string& what, Wait&& wait)
 }
 
 /// Work on a thread of its own, as std::async(std::launch::async, ...) does it, whose end is awaited within waitBound:
-/// by get, or else by the destructor.
+/// by get, or else by the destructor, which fails the test if the work threw, since nothing else will see it.
 template <class Result>
 class Task {
 public:
@@ -79,10 +82,19 @@ public:
     Task& operator=(Task&&) = delete;
     ~Task()
     {
-        if (m_future.valid()) {
-            awaitEnd();
+        if (!m_future.valid()) {
+            return;
+        }
+        awaitEnd();
+        try {
+            m_future.get();
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << m_what << " threw: " << error.what();
+        } catch (...) {
+            ADD_FAILURE() << m_what << " threw what is no std::exception";
         }
     }
+
 
     /// Its result, or what it threw.
     Result get()
