@@ -109,7 +109,8 @@ void endChildProcesses()
 
 #endif
 
-/// On standard error, past its C library's lock, which a hung thread may hold.
+/// On standard error, since standard output may be a test's file meanwhile; and past the C library's lock of it, which
+/// a hung thread may hold.
 void say(std::string_view text)
 {
 #ifdef _WIN32
