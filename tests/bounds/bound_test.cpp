@@ -20,15 +20,24 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testing::AllOf;
+using testing::Ge;
 using testing::HasSubstr;
+using testing::Le;
+using testing::Optional;
 
 /// The bound that a case tries; the other one is three times as long, which it never reaches.
 constexpr std::chrono::seconds tried = 4s;
 constexpr std::chrono::seconds untried = 3 * tried;
 
-/// How long past its bound the end may come. On a busy machine, also one of two processors, the end has come up to 2 s
-/// late, on Linux and under Wine alike. A bound that is twice as long as it says comes 4 s late.
+/// How long past its bound the end may reach this program, which reads the hung one's standard error: on a busy
+/// machine, also one of two processors, up to 2 s, on Linux and under Wine alike. The hung program's own clock tells it
+/// closer.
 constexpr std::chrono::seconds lateness = 3s;
+
+/// How long past its bound the program itself sees that the bound's time is up. Its watch sleeps until then, and a busy
+/// machine wakes it a little late; one that looked once a second would be up to 1 s late.
+constexpr std::chrono::milliseconds watchLateness = 250ms;
 
 enum class Tried { test, wait };
 
@@ -47,6 +56,16 @@ void PrintTo(const Hang& hang, std::ostream* stream)
 double secondsBetween(Clock::time_point start, Clock::time_point end)
 {
     return std::chrono::duration<double>(end - start).count();
+}
+
+/// How long what hung had run when the program ended, as it says at the end of the line: "..., at 4.02 s."
+std::optional<double> secondsSaid(const std::string& line)
+{
+    const std::size_t at = line.rfind(", at ");
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    return std::stod(line.substr(at + 5));
 }
 
 /// In a folder of its own, which takes the hang program's standard output.
@@ -71,7 +90,7 @@ TEST_P(Bound, EndsTheHungProgramInTimeAndItsChildAndPutsBackWhatTheTestChanged)
     support::nextStep();
 
     // The bound, the lateness, and a margin for a machine that is busier still.
-    const bool said = program.errorLineWithin(hang.said, 20s).has_value();
+    const std::optional<std::string> said = program.errorLineWithin(hang.said, 20s);
     const Clock::time_point ended = Clock::now();
     EXPECT_TRUE(said) << "It did not say: " << hang.said << "\n" << program.errors();
     if (said) {
@@ -79,6 +98,11 @@ TEST_P(Bound, EndsTheHungProgramInTimeAndItsChildAndPutsBackWhatTheTestChanged)
         EXPECT_GE(secondsBetween(started, ended), tried.count()) << "It ended too soon:\n" << program.errors();
         EXPECT_LE(secondsBetween(hung, ended), (tried + lateness).count())
             << "It ended too late for a bound of " << tried.count() << " s:\n"
+            << program.errors();
+        EXPECT_THAT(
+            secondsSaid(*said),
+            Optional(AllOf(Ge(tried.count()), Le(std::chrono::duration<double>(tried + watchLateness).count()))))
+            << "The time when it ended, by its own clock, for a bound of " << tried.count() << " s:\n"
             << program.errors();
     }
     // Up to 3 s to put back the output and remove the folder, and a margin, which is still well below the 40 s that the
@@ -117,7 +141,14 @@ INSTANTIATE_TEST_SUITE_P(
              "The global environments' set-up (testing::Environment::SetUp) did not end within 4 s of its start"},
         Hang{"InEnvironmentTearDown", "Environment.Ends", Tried::test,
              "The global environments' tear-down (testing::Environment::TearDown) did not end within 4 s of its "
-             "start"}),
+             "start"},
+        Hang{"AfterTheTests", "HangAfterTheTests.Ends", Tried::test,
+             "What follows the tests (the report of their results, static destructors, atexit handlers) did not end "
+             "within 4 s of its start"},
+        Hang{"InTheSecondOfTwoWaits", "Hang.InTheSecondOfTwoWaits", Tried::wait,
+             "Hang.InTheSecondOfTwoWaits gave up after 4 s of waiting for the second of two waits."},
+        Hang{"HoldingTheLockOfStandardError", "Hang.HoldingTheLockOfStandardError", Tried::test,
+             "Hang.HoldingTheLockOfStandardError did not end within 4 s of its start"}),
     [](const testing::TestParamInfo<Hang>& hang) { return hang.param.name; });
 
 } // namespace

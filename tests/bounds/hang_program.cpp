@@ -12,8 +12,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <thread>
 
 namespace {
@@ -48,6 +50,42 @@ TEST(Hang, InATest)
 TEST(Hang, InABoundedWait)
 {
     hangAsATestMay([] { support::bounded("a release that never comes", hang); });
+}
+
+/// A hundred waits that end come first, more than a table of waits might hold. The second wait begins while the first
+/// runs, and hangs after the first has ended.
+TEST(Hang, InTheSecondOfTwoWaits)
+{
+    hangAsATestMay([] {
+        for (int each = 0; each < 100; ++each) {
+            support::bounded("a wait that ends", [] {});
+        }
+        std::promise<void> secondBegan;
+        std::thread second;
+        support::bounded("the first of two waits", [&] {
+            second = std::thread([&secondBegan] {
+                support::bounded("the second of two waits", [&secondBegan] {
+                    secondBegan.set_value();
+                    hang();
+                });
+            });
+            secondBegan.get_future().wait();
+        });
+        second.join();
+    });
+}
+
+/// The watch must write past the C library's lock of standard error, which a hung thread may hold.
+TEST(Hang, HoldingTheLockOfStandardError)
+{
+    hangAsATestMay([] {
+#ifdef _WIN32
+        _lock_file(stderr);
+#else
+        flockfile(stderr);
+#endif
+        hang();
+    });
 }
 
 class HangInSetUp : public testing::Test {
@@ -116,6 +154,12 @@ TEST(Environment, NeverBegins)
 TEST(Environment, Ends)
 {
     SUCCEED();
+}
+
+/// Hangs when the program ends, after the report of the results.
+TEST(HangAfterTheTests, Ends)
+{
+    std::atexit([] { hangAsATestMay(hang); });
 }
 
 /// The child process of each, which holds the standard error of the program that hangs, as a test's may hold the test

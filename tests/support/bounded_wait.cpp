@@ -19,14 +19,15 @@
 #endif
 
 #include <algorithm>
-#include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <optional>
+#include <mutex>
+#include <ratio>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -108,25 +109,43 @@ void endChildProcesses()
 
 #endif
 
-/// Writes why, ends the child processes, which may hold the test runner's pipes and keep it waiting, puts back what
-/// the test changed outside itself, and ends the program at once with a failure.
-[[noreturn]] void endProgram(const std::string& why)
+/// On standard error, since standard output may be a test's file meanwhile; and past the C library's lock of it, which
+/// a hung thread may hold.
+void say(std::string_view text)
 {
-    static std::atomic_flag ending;
-    if (ending.test_and_set()) {
-        // Another bound ends the program already.
-        for (;;) {
-            std::this_thread::sleep_for(std::chrono::hours(1));
+#ifdef _WIN32
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+#else
+    while (!text.empty()) {
+        const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
         }
+        if (written <= 0) {
+            return;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
     }
-    // Not on standard output, which may be a file meanwhile and whose lock a hung thread may hold.
-    std::fprintf(stderr, "\n%s A thread that hangs can't be abandoned, so the test program ends here.\n", why.c_str());
-    std::fflush(stderr);
+#endif
+}
+
+using Clock = std::chrono::steady_clock;
+
+/// Writes why, and how long what hung had run, ends the child processes, which may hold the test runner's pipes and
+/// keep it waiting, puts back what the test changed outside itself, and ends the program at once with a failure.
+[[noreturn]] void endProgram(const std::string& why, Clock::duration ran)
+{
+    // In whole hundredths: on Windows the C library's first formatting of a floating-point number registers an atexit
+    // handler, which waits for ever in a program that runs its atexit handlers.
+    const auto hundredths = std::chrono::duration_cast<std::chrono::duration<long long, std::centi>>(ran).count();
+    const std::string fraction = std::to_string(100 + hundredths % 100).substr(1);
+    say("\n" + why + " A thread that hangs can't be abandoned, so the test program ends here, at " +
+        std::to_string(hundredths / 100) + "." + fraction + " s.\n");
     endChildProcesses();
     if (!Undo::undoAllWhenHung()) {
-        std::fputs("What the test changed outside itself stays so: a thread of it hung while it changed it.\n", stderr);
+        say("What the test changed outside itself stays so: a thread of it hung while it changed it.\n");
     }
-    std::fflush(stderr);
 #ifdef _WIN32
     // ExitProcess would run the DLLs' ends, which may need a lock that the hung thread holds.
     TerminateProcess(GetCurrentProcess(), EXIT_FAILURE);
@@ -135,35 +154,37 @@ void endChildProcesses()
 }
 
 /// What of the program runs under the bound.
-enum class Stage : std::uint8_t { none, environmentsSetUp, suiteSetUp, test, suiteTearDown, environmentsTearDown };
-
-using Clock = std::chrono::steady_clock;
-
-/// More than a test waits for at once.
-constexpr std::size_t mostWaits = 64;
-
-/// A bounded wait as the watch sees it. The waiting thread fills it in and arms it, and frees it when the wait is over,
-/// unless the watch has taken it meanwhile because its time was up.
-struct WatchedWait {
-    enum Phase : std::uint32_t { free, filling, armed, taken, phases };
-
-    /// The phase, and above it how often the slot has been filled. Each change of the slot changes it, so that a watch
-    /// that saw one wait's end never takes the wait that follows in the slot for that one.
-    std::atomic<std::uint32_t> state{free};
-    std::atomic<Clock::rep> end{0};
-    /// Set while it is filled; read only by the watch that has taken it.
-    const std::string* hang = nullptr;
-
-    static Phase phaseOf(std::uint32_t state) { return static_cast<Phase>(state % phases); }
-    static std::uint32_t next(std::uint32_t state, Phase phase) { return state - state % phases + phases + phase; }
-    static std::uint32_t same(std::uint32_t state, Phase phase) { return state - state % phases + phase; }
+enum class Stage : std::uint8_t {
+    none,
+    environmentsSetUp,
+    suiteSetUp,
+    test,
+    suiteTearDown,
+    environmentsTearDown,
+    afterTheTests
 };
 
-/// What runs and when its time is up, and the bounded waits, which a thread of its own checks ten times a second. That
-/// thread lives as long as the program, and is never joined: a test's child process may end the program without
-/// returning from the test. It shares nothing with the test but atomics, and the texts of the waits that it ends the
-/// program for, since whatever else it used could make a handle of Windows' meanwhile, and a test may count on the
-/// value of a handle that it has closed being free.
+/// A lock that makes no object of the system's, as a contended std::mutex makes an event on Windows: a test may count
+/// on the value of a handle that it has closed being free. What it guards is held for a moment only.
+class SpinLock {
+public:
+    void lock()
+    {
+        while (m_held.test_and_set(std::memory_order_acquire)) {
+            std::this_thread::yield();
+        }
+    }
+    void unlock() { m_held.clear(std::memory_order_release); }
+
+private:
+    std::atomic_flag m_held;
+};
+
+/// What runs and since when, and the bounded waits, which a thread of its own looks at when the first of their bounds
+/// is due, and ten times a second for those that begin meanwhile. That thread lives as long as the program, and is
+/// never joined: a test's child process may end the program without returning from the test. Once it ends the program,
+/// it keeps the lock, so that every thread that begins or ends a wait or a stage from then on waits for the end; and
+/// nothing that the end runs may begin one.
 class TestWatch {
 public:
     TestWatch()
@@ -182,113 +203,108 @@ public:
 #endif
     }
 
-    /// GoogleTest keeps its tests and suites for as long as the program runs. The end comes first, and the stage last,
-    /// and the watch reads them the other way round: so it never pairs a new stage, or a new test or suite, with the
-    /// time of an earlier one.
+    /// GoogleTest keeps its tests and suites until the program's end, which no stage names.
     void begin(Stage stage, const testing::TestSuite* suite = nullptr, const testing::TestInfo* test = nullptr)
     {
-        renew();
+        const std::lock_guard hold(m_lock);
+        m_stage = stage;
         m_suite = suite;
         m_test = test;
-        m_stage = stage;
+        m_began = Clock::now();
     }
     void end()
     {
+        const std::lock_guard hold(m_lock);
         m_stage = Stage::none;
     }
 
     void renew()
     {
-        m_end = (Clock::now() + testBound()).time_since_epoch().count();
+        const std::lock_guard hold(m_lock);
+        m_began = Clock::now();
     }
 
     /// The name of what runs: one name for each stage, whether its own bound or a bounded wait in it ends the program.
-    std::string running() const
+    std::string running()
     {
-        const Stage stage = m_stage;
-        return nameOf(stage, m_suite, m_test);
+        const std::lock_guard hold(m_lock);
+        return nameOf(m_stage, m_suite, m_test);
     }
 
-    /// Watches a wait that ends at `end`, and says `hang` if it does not. Returns what to pass to unwatch, or nothing
-    /// if the slots are taken.
-    std::optional<std::size_t> watchWait(const std::string& hang, Clock::time_point end)
+    /// Watches a wait that begins now, and says `hang` if it outlasts waitBound, until unwatch(hang).
+    void watchWait(const std::string& hang)
     {
-        for (std::size_t each = 0; each < m_waits.size(); ++each) {
-            WatchedWait& wait = m_waits[each];
-            std::uint32_t state = wait.state;
-            if (WatchedWait::phaseOf(state) == WatchedWait::free &&
-                wait.state.compare_exchange_strong(state, WatchedWait::next(state, WatchedWait::filling))) {
-                wait.end = end.time_since_epoch().count();
-                wait.hang = &hang;
-                wait.state = WatchedWait::same(wait.state, WatchedWait::armed);
-                return each;
-            }
-        }
-        return std::nullopt;
+        const std::lock_guard hold(m_lock);
+        m_waits.push_back({.began = Clock::now(), .hang = &hang});
     }
 
-    void unwatch(std::size_t slot)
+    void unwatch(const std::string& hang)
     {
-        WatchedWait& wait = m_waits[slot];
-        std::uint32_t state = wait.state;
-        if (WatchedWait::phaseOf(state) != WatchedWait::armed ||
-            !wait.state.compare_exchange_strong(state, WatchedWait::next(state, WatchedWait::free))) {
-            // The watch has taken it, and ends the program; the text that it reads is this thread's.
-            for (;;) {
-                std::this_thread::sleep_for(std::chrono::hours(1));
-            }
-        }
+        const std::lock_guard hold(m_lock);
+        std::erase_if(m_waits, [&hang](const Wait& wait) { return wait.hang == &hang; });
     }
 
 private:
+    struct Wait {
+        Clock::time_point began;
+        const std::string* hang; ///< The waiting thread's, which it keeps until it is unwatched.
+    };
+
     [[noreturn]] void watch()
     {
         for (;;) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            const Stage stage = m_stage;
-            const testing::TestSuite* suite = m_suite;
-            const testing::TestInfo* test = m_test;
-            const Clock::rep now = Clock::now().time_since_epoch().count();
-            if (stage != Stage::none && now > m_end) {
-                endProgram(nameOf(stage, suite, test) + " did not end within " + std::to_string(testBound().count()) +
-                           " s of its start or of its last step: it hangs outside the bounded waits.");
-            }
-            for (WatchedWait& wait : m_waits) {
-                std::uint32_t state = wait.state;
-                if (WatchedWait::phaseOf(state) == WatchedWait::armed && now > wait.end &&
-                    wait.state.compare_exchange_strong(state, WatchedWait::same(state, WatchedWait::taken))) {
-                    endProgram(*wait.hang);
+            m_lock.lock();
+            const Clock::time_point now = Clock::now();
+            Clock::time_point next = now + std::chrono::milliseconds(100);
+            if (m_stage != Stage::none) {
+                const Clock::time_point due = m_began + testBound();
+                if (now >= due) {
+                    endProgram(nameOf(m_stage, m_suite, m_test) + " did not end within " +
+                                   std::to_string(testBound().count()) +
+                                   " s of its start or of its last step: it hangs outside the bounded waits.",
+                               now - m_began);
                 }
+                next = std::min(next, due);
             }
+            for (const Wait& wait : m_waits) {
+                const Clock::time_point due = wait.began + waitBound();
+                if (now >= due) {
+                    endProgram(*wait.hang, now - wait.began);
+                }
+                next = std::min(next, due);
+            }
+            m_lock.unlock();
+            std::this_thread::sleep_until(next);
         }
     }
 
-    /// Stage and test or suite may be read while they change, from a thread that a test started.
     static std::string nameOf(Stage stage, const testing::TestSuite* suite, const testing::TestInfo* test)
     {
-        if (stage == Stage::test && test != nullptr) {
+        switch (stage) {
+        case Stage::test:
             return std::string(test->test_suite_name()) + "." + test->name();
-        }
-        if (stage == Stage::suiteSetUp && suite != nullptr) {
+        case Stage::suiteSetUp:
             return std::string(suite->name()) + "'s set-up (SetUpTestSuite)";
-        }
-        if (stage == Stage::suiteTearDown && suite != nullptr) {
+        case Stage::suiteTearDown:
             return std::string(suite->name()) + "'s tear-down (TearDownTestSuite)";
-        }
-        if (stage == Stage::environmentsSetUp) {
+        case Stage::environmentsSetUp:
             return "The global environments' set-up (testing::Environment::SetUp)";
-        }
-        if (stage == Stage::environmentsTearDown) {
+        case Stage::environmentsTearDown:
             return "The global environments' tear-down (testing::Environment::TearDown)";
+        case Stage::afterTheTests:
+            return "What follows the tests (the report of their results, static destructors, atexit handlers)";
+        case Stage::none:
+            break;
         }
         return "Something between the tests";
     }
 
-    std::atomic<Clock::rep> m_end{0};
-    std::atomic<const testing::TestSuite*> m_suite{nullptr};
-    std::atomic<const testing::TestInfo*> m_test{nullptr};
-    std::atomic<Stage> m_stage{Stage::none};
-    std::array<WatchedWait, mostWaits> m_waits{};
+    SpinLock m_lock;
+    Stage m_stage = Stage::none;
+    const testing::TestSuite* m_suite = nullptr;
+    const testing::TestInfo* m_test = nullptr;
+    Clock::time_point m_began;
+    std::vector<Wait> m_waits;
 };
 
 /// Never deleted: its thread never ends.
@@ -299,8 +315,8 @@ TestWatch& theWatch()
 }
 
 /// Bounds each stage that runs the tests' code: the global environments' set-up and tear-down, and each suite's, and
-/// each test. GoogleTest runs a suite's SetUpTestSuite after OnTestSuiteStart, and its TearDownTestSuite after the last
-/// OnTestEnd; it deletes the listener at the program's end.
+/// each test; and what follows, to the program's end. GoogleTest runs a suite's SetUpTestSuite after OnTestSuiteStart,
+/// and its TearDownTestSuite after the last OnTestEnd; it deletes the listener at the program's end.
 class TestBound : public testing::EmptyTestEventListener {
     void OnEnvironmentsSetUpStart(const testing::UnitTest&) override { m_watch.begin(Stage::environmentsSetUp); }
     void OnEnvironmentsSetUpEnd(const testing::UnitTest&) override { m_watch.end(); }
@@ -313,7 +329,7 @@ class TestBound : public testing::EmptyTestEventListener {
     void OnTestEnd(const testing::TestInfo&) override { m_watch.begin(Stage::suiteTearDown, m_suite); }
     void OnTestSuiteEnd(const testing::TestSuite&) override { m_watch.end(); }
     void OnEnvironmentsTearDownStart(const testing::UnitTest&) override { m_watch.begin(Stage::environmentsTearDown); }
-    void OnEnvironmentsTearDownEnd(const testing::UnitTest&) override { m_watch.end(); }
+    void OnEnvironmentsTearDownEnd(const testing::UnitTest&) override { m_watch.begin(Stage::afterTheTests); }
 
     TestWatch& m_watch = theWatch();
     const testing::TestSuite* m_suite = nullptr;
@@ -341,19 +357,12 @@ Deadline::Deadline(const std::string& what)
     : m_hang(theWatch().running() + " gave up after " + std::to_string(waitBound().count()) + " s of waiting for " +
              what + ".")
 {
-    const std::optional<std::size_t> watched = theWatch().watchWait(m_hang, Clock::now() + waitBound());
-    if (!watched) {
-        std::string why = theWatch().running();
-        why.append(" waited for ").append(what).append(" while ").append(std::to_string(mostWaits));
-        why.append(" other bounded waits ran.");
-        endProgram(why);
-    }
-    m_watched = *watched;
+    theWatch().watchWait(m_hang);
 }
 
 Deadline::~Deadline()
 {
-    theWatch().unwatch(m_watched);
+    theWatch().unwatch(m_hang);
 }
 
 void nextStep()

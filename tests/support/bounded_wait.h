@@ -6,8 +6,10 @@
 // the test changed outside itself (undo.h).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
-#include <cstddef>
+#include <exception>
 #include <future>
 #include <string>
 #include <type_traits>
@@ -21,9 +23,10 @@ inline constexpr std::chrono::seconds waitLimit{30};
 
 /// How long a test may take as a whole, from its fixture's construction to its destruction, or from the last step that
 /// it began (nextStep), past which the program ends and names it; as long may a suite's set-up and its tear-down take,
-/// and those of the global environments. Well above waitLimit, so that a bounded wait that begins in the test's first
-/// 20 s ends the program first and says what it waited for; and within a minute, while the slowest test that takes no
-/// steps takes 15 s under the thread sanitizer, and 20 s under Wine, with the other tests running.
+/// those of the global environments, and what follows the tests to the program's end. Well above waitLimit, so that a
+/// bounded wait that begins in the test's first 20 s ends the program first and says what it waited for; and within a
+/// minute, while the slowest test that takes no steps takes 15 s under the thread sanitizer, and 20 s under Wine, with
+/// the other tests running.
 inline constexpr std::chrono::seconds testLimit{50};
 
 /// The bounds in force: waitLimit and testLimit, unless the program has shortened them with setBounds.
@@ -34,7 +37,8 @@ std::chrono::seconds testBound();
 void setBounds(std::chrono::seconds wait, std::chrono::seconds test);
 
 /// From now on, a test that outlasts testBound ends the program; so does a suite's set-up or tear-down
-/// (SetUpTestSuite, TearDownTestSuite), or that of the global environments (testing::Environment).
+/// (SetUpTestSuite, TearDownTestSuite), that of the global environments (testing::Environment), or what follows the
+/// tests: the report of their results, and the program's end with its static destructors and atexit handlers.
 void boundEveryTest();
 
 /// For a test that runs long in steps of its own, as the heaviest do under Wine, where every test program of a run
@@ -52,7 +56,6 @@ public:
 
 private:
     std::string m_hang; ///< What the end of the program says.
-    std::size_t m_watched = 0;
 };
 
 /// What `wait` returns, which it must do within waitBound.
@@ -64,7 +67,7 @@ decltype(auto) bounded(const std::string& what, Wait&& wait)
 }
 
 /// Work on a thread of its own, as std::async(std::launch::async, ...) does it, whose end is awaited within waitBound:
-/// by get, or else by the destructor.
+/// by get, or else by the destructor, which fails the test if the work threw, since nothing else will see it.
 template <class Result>
 class Task {
 public:
@@ -79,8 +82,16 @@ public:
     Task& operator=(Task&&) = delete;
     ~Task()
     {
-        if (m_future.valid()) {
-            awaitEnd();
+        if (!m_future.valid()) {
+            return;
+        }
+        awaitEnd();
+        try {
+            m_future.get();
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << m_what << " threw: " << error.what();
+        } catch (...) {
+            ADD_FAILURE() << m_what << " threw what is no std::exception";
         }
     }
 

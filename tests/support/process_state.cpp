@@ -19,7 +19,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
@@ -321,6 +323,17 @@ ProcessState ProcessState::now(Scope scope)
             .windowsObjects = scope == Scope::everything ? win32::openHandles() : 0};
 }
 
+namespace {
+
+/// A thread that has been joined leaves the system's list within moments: milliseconds on Linux, up to 0.2 s under Wine
+/// while the other tests run. One that stays for this long has leaked.
+/// Once a check has found one in a test, the test's later checks look once, so that a test that leaks a thread at each
+/// of its steps fails in seconds, not at this patience times its steps.
+constexpr std::chrono::seconds threadEndPatience{5};
+std::atomic<const testing::TestInfo*> testThatLeakedAThread{nullptr};
+
+} // namespace
+
 void expectSameAs(const ProcessState& before)
 {
     if (before.scope == ProcessState::Scope::everything) {
@@ -328,13 +341,22 @@ void expectSameAs(const ProcessState& before)
     }
     const std::set<std::uint64_t> handles = handlesIn(before.scope);
     EXPECT_EQ(handles, before.handles) << "opened since:" << namedSince(handles, before.handles, whatIsOpen);
+    const testing::TestInfo* const test = testing::UnitTest::GetInstance()->current_test_info();
+    const bool leakedBefore = test != nullptr && test == testThatLeakedAThread;
     std::set<std::uint64_t> threads;
-    EXPECT_TRUE(eventually([&] {
-        threads = threadsOfThisProcess();
-        return std::ranges::includes(before.threads, threads);
-    })) << "threads: "
-        << testing::PrintToString(threads) << " of " << testing::PrintToString(before.threads)
-        << "; started since and still running:" << namedSince(threads, before.threads, whereStarted);
+    const bool threadsEnded = eventually(
+        [&] {
+            threads = threadsOfThisProcess();
+            return std::ranges::includes(before.threads, threads);
+        },
+        leakedBefore ? std::chrono::seconds(0) : threadEndPatience);
+    if (!threadsEnded) {
+        testThatLeakedAThread = test;
+    }
+    EXPECT_TRUE(threadsEnded) << "threads: " << testing::PrintToString(threads) << " of "
+                              << testing::PrintToString(before.threads) << "; started since and still running:"
+                              << namedSince(threads, before.threads, whereStarted)
+                              << (leakedBefore ? " (looked at once, as the test has leaked a thread before)" : "");
 }
 
 FilesAndThreadsCheck::~FilesAndThreadsCheck()
