@@ -53,7 +53,12 @@ void setPort(std::uint8_t state, const std::vector<std::uint32_t>& events = {})
 class Polling : public CoreTest {
 protected:
     Polling() : CoreTest("node.agent.polling.interval=7\n") { fabric::set({.ports = {makePort(1, {makeTarget(1)})}}); }
-    ~Polling() override { stop(); }
+    /// What a test's observer sees may be gone by now.
+    ~Polling() override
+    {
+        fabric::observeCalls({});
+        stop();
+    }
 
     /// Runs the polling loop, which calls `firstScanDone` at the end of its first scan. Returns after the first poll.
     void start(void (*firstScanDone)() = [] {})
@@ -296,10 +301,7 @@ void failEveryScansRead(int read, const std::function<void(const fabric::Call&)>
 }
 
 /// 1: the first of the scan's two reads of the port fails, 2: the second.
-class UnreadAtEveryScan : public Polling, public testing::WithParamInterface<int> {
-protected:
-    ~UnreadAtEveryScan() override { fabric::observeCalls({}); }
-};
+class UnreadAtEveryScan : public Polling, public testing::WithParamInterface<int> {};
 
 TEST_P(UnreadAtEveryScan, IsScannedAgainAFewTimesAfterEachChange)
 {
@@ -381,10 +383,7 @@ struct BusyAfterItsClose {
     friend void PrintTo(const BusyAfterItsClose& busy, std::ostream* out) { *out << busy.name; }
 };
 
-class LostAtEachRetry : public Polling, public testing::WithParamInterface<BusyAfterItsClose> {
-protected:
-    ~LostAtEachRetry() override { fabric::observeCalls({}); }
-};
+class LostAtEachRetry : public Polling, public testing::WithParamInterface<BusyAfterItsClose> {};
 
 TEST_P(LostAtEachRetry, IsNoNewsAboutTheOther)
 {
@@ -1360,10 +1359,7 @@ struct BusyStretch {
     friend void PrintTo(const BusyStretch& stretch, std::ostream* out) { *out << stretch.name; }
 };
 
-class BusyForLong : public Polling, public testing::WithParamInterface<BusyStretch> {
-protected:
-    ~BusyForLong() override { fabric::observeCalls({}); }
-};
+class BusyForLong : public Polling, public testing::WithParamInterface<BusyStretch> {};
 
 TEST_P(BusyForLong, IsListedAtThePollAfterItIsFreeAndCostsNothingMeanwhile)
 {
