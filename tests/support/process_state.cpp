@@ -8,11 +8,13 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <psapi.h>
 #include <tlhelp32.h>
 #include <winternl.h>
 #else
 #include <dirent.h>
 #include <dlfcn.h>
+#include <link.h>
 #endif
 
 #include <malloc.h>
@@ -21,10 +23,14 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <iterator>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace support {
 
@@ -67,6 +73,29 @@ bool isLoaded(const std::filesystem::path& library)
 {
     // Windows compares whole paths, and only with backslashes.
     return GetModuleHandleW(std::filesystem::path(library).make_preferred().c_str()) != nullptr;
+}
+
+/// The system's list, which takes no handle that a leak of handles could have used up, as a snapshot would.
+std::set<std::string> loadedLibraries()
+{
+    std::vector<HMODULE> modules(64);
+    for (DWORD bytes = 0;;) {
+        const auto room = static_cast<DWORD>(std::span(modules).size_bytes());
+        if (!EnumProcessModules(GetCurrentProcess(), modules.data(), room, &bytes)) {
+            fail("no list of the modules");
+        }
+        modules.resize(bytes / sizeof(HMODULE));
+        if (bytes <= room) {
+            break;
+        }
+    }
+    std::set<std::string> libraries;
+    for (const HMODULE module : modules) {
+        std::array<wchar_t, MAX_PATH> path{};
+        const DWORD length = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+        libraries.insert(std::filesystem::path(std::wstring(path.data(), length)).string());
+    }
+    return libraries;
 }
 
 std::set<std::uint64_t> threadsOfThisProcess()
@@ -217,6 +246,20 @@ bool isLoaded(const std::filesystem::path& library)
     return loaded != nullptr;
 }
 
+std::set<std::string> loadedLibraries()
+{
+    std::set<std::string> libraries;
+    dl_iterate_phdr(
+        [](dl_phdr_info* library, std::size_t, void* found) {
+            if (library->dlpi_name[0] != '\0') {
+                static_cast<std::set<std::string>*>(found)->insert(library->dlpi_name);
+            }
+            return 0;
+        },
+        &libraries);
+    return libraries;
+}
+
 std::set<std::uint64_t> threadsOfThisProcess()
 {
     return numbersIn("/proc/self/task");
@@ -283,7 +326,7 @@ namespace {
 std::set<std::uint64_t> handlesIn(ProcessState::Scope scope)
 {
     std::set<std::uint64_t> handles = openHandlesOfThisProcess();
-    if (scope == ProcessState::Scope::filesAndThreads) {
+    if (scope == ProcessState::Scope::leftovers) {
         std::erase_if(handles, [](std::uint64_t handle) { return !isFile(handle); });
     }
     return handles;
@@ -310,14 +353,22 @@ std::string namedSince(const std::set<std::uint64_t>& numbers, const std::set<st
 
 ProcessState ProcessState::now(Scope scope)
 {
-    if (scope == Scope::filesAndThreads) {
+    if (scope == Scope::leftovers) {
         // On Windows GoogleTest starts a thread to watch a thread that first traces or fails, and keeps it for as long
         // as that thread runs: for this one, to the end of the program.
         const testing::ScopedTrace watched(__FILE__, __LINE__, "");
+#ifndef _WIN32
+        // The first reading of the HBA API wrapper's configuration, in a program that hands it the stand-in's, loads
+        // the vendor library for the rest of the program (hba_conf_redirect.cpp), whatever the provider does.
+        if (std::FILE* configuration = std::fopen("/etc/hba.conf", "r")) {
+            std::fclose(configuration);
+        }
+#endif
     }
     return {.scope = scope,
             .threads = threadsOfThisProcess(),
             .handles = handlesIn(scope),
+            .libraries = loadedLibraries(),
             .windowsObjects = scope == Scope::everything ? win32::openHandles() : 0};
 }
 
@@ -328,6 +379,9 @@ void expectSameAs(const ProcessState& before)
     }
     const std::set<std::uint64_t> handles = handlesIn(before.scope);
     EXPECT_EQ(handles, before.handles) << "opened since:" << namedSince(handles, before.handles, whatIsOpen);
+    std::vector<std::string> loadedSince;
+    std::ranges::set_difference(loadedLibraries(), before.libraries, std::back_inserter(loadedSince));
+    EXPECT_THAT(loadedSince, testing::IsEmpty()) << "shared libraries loaded since and still loaded";
     std::set<std::uint64_t> threads;
     EXPECT_TRUE(eventually([&] {
         threads = threadsOfThisProcess();
@@ -337,13 +391,13 @@ void expectSameAs(const ProcessState& before)
         << "; started since and still running:" << namedSince(threads, before.threads, whereStarted);
 }
 
-FilesAndThreadsCheck::~FilesAndThreadsCheck()
+LeftoversCheck::~LeftoversCheck()
 {
     // What the system would not tell fails the test as well, and must not end the program.
     try {
         expectSameAs(m_atStart);
     } catch (const std::exception& error) {
-        ADD_FAILURE() << "cannot compare the files and threads: " << error.what();
+        ADD_FAILURE() << "cannot compare what the process holds: " << error.what();
     }
 }
 
