@@ -12,9 +12,13 @@
 #include <tlhelp32.h>
 #include <winternl.h>
 #else
+#include "support/null_device.h"
+
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
+#include <unistd.h>
 #endif
 
 #include <malloc.h>
@@ -332,21 +336,25 @@ std::set<std::uint64_t> handlesIn(ProcessState::Scope scope)
     return handles;
 }
 
-/// Each of `numbers` that `before` lacks, and what it stands for.
+/// Each of `numbers` that `before` lacks, and what it stands for; past the first few, how many more. A leak on a path
+/// that runs often may leave thousands.
 std::string namedSince(const std::set<std::uint64_t>& numbers, const std::set<std::uint64_t>& before,
                        std::string (*name)(std::uint64_t))
 {
-    std::string named;
-    for (const std::uint64_t number : numbers) {
-        if (before.contains(number)) {
-            continue;
-        }
-        named.append(" ").append(std::to_string(number));
+    constexpr std::size_t named = 32;
+    std::vector<std::uint64_t> since;
+    std::ranges::set_difference(numbers, before, std::back_inserter(since));
+    std::string text;
+    for (const std::uint64_t number : std::span(since).first(std::min(since.size(), named))) {
+        text.append(" ").append(std::to_string(number));
         if (const std::string what = name(number); !what.empty()) {
-            named.append(" (").append(what).append(")");
+            text.append(" (").append(what).append(")");
         }
     }
-    return named;
+    if (since.size() > named) {
+        text.append(" and ").append(std::to_string(since.size() - named)).append(" more");
+    }
+    return text;
 }
 
 } // namespace
@@ -391,8 +399,24 @@ void expectSameAs(const ProcessState& before)
         << "; started since and still running:" << namedSince(threads, before.threads, whereStarted);
 }
 
+LeftoversCheck::LeftoversCheck()
+{
+#ifndef _WIN32
+    m_spare = open(nullDevice, O_RDONLY | O_CLOEXEC);
+#endif
+    m_atStart = ProcessState::now(ProcessState::Scope::leftovers);
+    if (m_spare >= 0) {
+        m_atStart.handles.erase(static_cast<std::uint64_t>(m_spare));
+    }
+}
+
 LeftoversCheck::~LeftoversCheck()
 {
+#ifndef _WIN32
+    if (m_spare >= 0) {
+        close(m_spare);
+    }
+#endif
     // What the system would not tell fails the test as well, and must not end the program.
     try {
         expectSameAs(m_atStart);

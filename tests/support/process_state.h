@@ -57,13 +57,16 @@ void expectSameAs(const ProcessState& before);
 /// left.
 class LeftoversCheck {
 public:
-    LeftoversCheck() = default;
+    LeftoversCheck();
     LeftoversCheck(const LeftoversCheck&) = delete;
     LeftoversCheck& operator=(const LeftoversCheck&) = delete;
     ~LeftoversCheck();
 
 private:
-    ProcessState m_atStart = ProcessState::now(ProcessState::Scope::leftovers);
+    /// On POSIX, a descriptor set aside for the listing at the end, which a leak on a path that runs often may have
+    /// left none for. Windows' handles run out far later.
+    int m_spare = -1;
+    ProcessState m_atStart;
 };
 
 /// Bytes of the C library's heap in use.
