@@ -28,9 +28,11 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <span>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -222,6 +224,59 @@ bool isHeapCountExact()
     return false;
 }
 
+namespace {
+
+/// The stretches of address space that the heaps of the process take: their regions, and the blocks too large for a
+/// region, which have an allocation of their own. By the start of each allocation.
+std::set<std::uint64_t> heapAllocations()
+{
+    std::vector<HANDLE> heaps(GetProcessHeaps(0, nullptr));
+    heaps.resize(GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data()));
+    std::set<std::uint64_t> allocations;
+    for (HANDLE heap : heaps) {
+        HeapLock(heap);
+        PROCESS_HEAP_ENTRY entry{};
+        while (HeapWalk(heap, &entry)) {
+            MEMORY_BASIC_INFORMATION place{};
+            if (VirtualQuery(entry.lpData, &place, sizeof place) != 0) {
+                allocations.insert(reinterpret_cast<std::uintptr_t>(place.AllocationBase));
+            }
+        }
+        HeapUnlock(heap);
+    }
+    return allocations;
+}
+
+} // namespace
+
+std::vector<Mapping> mappedMemory()
+{
+    const std::set<std::uint64_t> heaps = heapAllocations();
+    std::vector<Mapping> mappings;
+    MEMORY_BASIC_INFORMATION region{};
+    for (const auto* address = static_cast<const std::byte*>(nullptr);
+         VirtualQuery(address, &region, sizeof region) != 0;
+         address = static_cast<const std::byte*>(region.BaseAddress) + region.RegionSize) {
+        if (region.State != MEM_COMMIT || heaps.contains(reinterpret_cast<std::uintptr_t>(region.AllocationBase))) {
+            continue;
+        }
+        std::array<wchar_t, MAX_PATH> path{};
+        const DWORD length = region.Type == MEM_PRIVATE
+                                 ? 0
+                                 : GetMappedFileNameW(GetCurrentProcess(), region.BaseAddress, path.data(),
+                                                      static_cast<DWORD>(path.size()));
+        mappings.push_back({.start = reinterpret_cast<std::uintptr_t>(region.BaseAddress),
+                            .size = region.RegionSize,
+                            .file = std::filesystem::path(std::wstring(path.data(), length)).string()});
+    }
+    return mappings;
+}
+
+bool isMappedMemoryExact()
+{
+    return true;
+}
+
 #else
 
 namespace {
@@ -323,6 +378,39 @@ bool isHeapCountExact()
     return sanitizerHeapBytes != nullptr;
 }
 
+std::vector<Mapping> mappedMemory()
+{
+    std::ifstream maps("/proc/self/maps");
+    if (!maps) {
+        throw std::system_error(errno, std::generic_category(), "no list of the mappings");
+    }
+    std::vector<Mapping> mappings;
+    for (std::string line; std::getline(maps, line);) {
+        // start-end permissions offset device inode path
+        std::istringstream fields(line);
+        std::uint64_t start = 0;
+        std::uint64_t end = 0;
+        char dash = 0;
+        std::string permissions;
+        std::string ignored;
+        std::string path;
+        fields >> std::hex >> start >> dash >> end >> permissions >> ignored >> ignored >> ignored;
+        std::getline(fields >> std::ws, path);
+        // Addresses that are only reserved, or the guard of a stack; the C library's heap; the main thread's stack,
+        // which the system grows as it is used.
+        if (permissions.starts_with("---") || path == "[heap]" || path == "[stack]") {
+            continue;
+        }
+        mappings.push_back({.start = start, .size = end - start, .file = path});
+    }
+    return mappings;
+}
+
+bool isMappedMemoryExact()
+{
+    return sanitizerHeapBytes == nullptr;
+}
+
 #endif
 
 namespace {
@@ -357,7 +445,58 @@ std::string namedSince(const std::set<std::uint64_t>& numbers, const std::set<st
     return text;
 }
 
+std::uint64_t bytesIn(const std::vector<Mapping>& mappings)
+{
+    std::uint64_t bytes = 0;
+    for (const Mapping& mapping : mappings) {
+        bytes += mapping.size;
+    }
+    return bytes;
+}
+
+/// Each part of the stretches `now` that none of `before` covers, with the parts that touch joined, as one mapping of
+/// the system's may hold many of the program's. Both are in the order of their addresses.
+std::vector<Mapping> mappedSince(const std::vector<Mapping>& before, const std::vector<Mapping>& now)
+{
+    std::vector<Mapping> since;
+    const auto add = [&](std::uint64_t start, std::uint64_t end, const std::string& file) {
+        if (!since.empty() && since.back().start + since.back().size == start && since.back().file == file) {
+            since.back().size += end - start;
+        } else {
+            since.push_back({.start = start, .size = end - start, .file = file});
+        }
+    };
+    for (const Mapping& mapping : now) {
+        std::uint64_t from = mapping.start;
+        const std::uint64_t end = mapping.start + mapping.size;
+        for (const Mapping& old : before) {
+            if (old.start >= end) {
+                break;
+            }
+            if (old.start > from) {
+                add(from, old.start, mapping.file);
+            }
+            from = std::max(from, old.start + old.size);
+        }
+        if (from < end) {
+            add(from, end, mapping.file);
+        }
+    }
+    return since;
+}
+
 } // namespace
+
+void expectNoMoreMappedThan(const std::vector<Mapping>& before)
+{
+    const std::vector<Mapping> now = mappedMemory();
+    std::ostringstream named;
+    for (const Mapping& mapping : mappedSince(before, now)) {
+        named << " " << mapping.size << " bytes at 0x" << std::hex << mapping.start << std::dec << " ("
+              << (mapping.file.empty() ? "memory of its own" : mapping.file) << ")";
+    }
+    EXPECT_LE(bytesIn(now), bytesIn(before)) << "mapped since:" << named.str();
+}
 
 ProcessState ProcessState::now(Scope scope)
 {

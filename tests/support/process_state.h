@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace support {
 
@@ -68,6 +69,25 @@ private:
     int m_spare = -1;
     ProcessState m_atStart;
 };
+
+/// A stretch of this process's address space that holds memory.
+struct Mapping {
+    std::uint64_t start = 0;
+    std::uint64_t size = 0;
+    /// The file that it maps, which on Windows may be a module's image; empty for memory of the process's own.
+    std::string file;
+};
+
+/// The memory that this process has mapped, in the order of its addresses: all but the heaps, whose blocks come and go
+/// (liveHeapBytes counts the C library's), and addresses that are only reserved.
+std::vector<Mapping> mappedMemory();
+
+/// Whether mappedMemory changes only with what the program maps: so without a sanitizer, which maps more for its own
+/// bookkeeping as threads come and go.
+bool isMappedMemoryExact();
+
+/// Fails the test if more memory is mapped than in `before`, and names each stretch mapped since.
+void expectNoMoreMappedThan(const std::vector<Mapping>& before);
 
 /// Bytes of the C library's heap in use.
 std::int64_t liveHeapBytes();
