@@ -108,7 +108,8 @@ wait_for_apt() {
 }
 
 # install_missing PACKAGE...: installs those that are missing, after any other package manager has finished. apt-get
-# waits for dpkg's locks itself, if told to, but apt-get update never waits for the lock of the lists.
+# waits for dpkg's locks itself, if told to, but apt-get update never waits for the lock of the lists. It stops at the
+# first step that fails, and fails; it doesn't rely on errexit, which is off where a caller tests it.
 install_missing() {
     local package missing=() as_root=() deadline
     for package in "$@"; do
@@ -118,10 +119,10 @@ install_missing() {
     ((EUID == 0)) || as_root=(sudo)
     echo "Installing ${missing[*]}"
     deadline=$((SECONDS + apt_wait))
-    wait_for_apt "$deadline"
-    "${as_root[@]}" apt-get update -qq
+    wait_for_apt "$deadline" || return
+    "${as_root[@]}" apt-get update -qq || return
     # Another package manager may take the locks again between the two commands, or just before the second.
-    wait_for_apt "$deadline"
+    wait_for_apt "$deadline" || return
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -qq -y --no-install-recommends \
         -o DPkg::Lock::Timeout=$((deadline > SECONDS ? deadline - SECONDS : 1)) "${missing[@]}"
 } >&2 </dev/null
@@ -131,7 +132,7 @@ install_missing() {
 install_windows_packages() {
     local as_root=()
     ((EUID == 0)) || as_root=(sudo)
-    grep -qx i386 <<<"$(dpkg --print-foreign-architectures)" || "${as_root[@]}" dpkg --add-architecture i386
+    grep -qx i386 <<<"$(dpkg --print-foreign-architectures)" || "${as_root[@]}" dpkg --add-architecture i386 || return
     install_missing "${build_packages[@]}" "${windows_packages[@]}"
 } >&2 </dev/null
 
@@ -139,6 +140,6 @@ install_windows_packages() {
 build() {
     local preset=$1
     shift
-    [[ -f build/$preset/build.ninja ]] || cmake --preset "$preset" --log-level=WARNING
+    [[ -f build/$preset/build.ninja ]] || cmake --preset "$preset" --log-level=WARNING || return
     cmake --build --preset "$preset" ${1:+--target "$@"}
 } >&2 </dev/null

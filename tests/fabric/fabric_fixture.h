@@ -2,6 +2,7 @@
 
 #include "devlib/vnkvx.h"
 #include "fabric/control.h"
+#include "support/process_state.h"
 #include "support/temporary_directory.h"
 
 #include <gmock/gmock.h>
@@ -9,7 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
-/// A fabric as at the start, in an empty current directory.
+/// A fabric as at the start, in an empty current directory. The device libraries run in the server's process and look
+/// at the fabric's file at every call, so whatever a test does with them must leave no file, thread or library behind.
 class FabricFixture : public testing::Test {
 protected:
     void SetUp() override { fabric::reset(); }
@@ -37,4 +39,5 @@ protected:
 
 private:
     support::TemporaryDirectory m_directory;
+    support::LeftoversCheck m_leftovers;
 };

@@ -2,6 +2,7 @@
 #include "cim_server/server.h"
 #include "fake_provider.h"
 #include "support/bounded_wait.h"
+#include "support/process_state.h"
 
 #include <Pegasus/Common/Config.h>
 #include <Pegasus/Common/Exception.h>
@@ -53,6 +54,9 @@ protected:
     std::vector<std::string> m_calls;
     /// The next such call throws an exception of the object model.
     std::string m_failingCall;
+    /// The provider's tests run in this server and measure the process around it, so the server must leave nothing
+    /// behind either, on whatever path a request takes.
+    support::LeftoversCheck m_leftovers;
     std::unique_ptr<Server> m_server =
         std::make_unique<Server>(Repository::load(mofFolder()), ProviderLibrary(FakeProvider::create));
 };

@@ -31,8 +31,8 @@ protected:
         m_port = server().enumerateInstanceNames("Varnel_FC_FCPort").at(0);
     }
 
-    /// Gives the live heap bytes afterwards, with the provider in the same state each time.
-    std::int64_t run(std::size_t rounds)
+    /// Leaves the provider in the same state each time.
+    void run(std::size_t rounds)
     {
         standardOutputOf([&] {
             for (std::size_t round = 0; round < rounds; ++round) {
@@ -54,7 +54,6 @@ protected:
 
         enumerateEveryClass(server());
         takeLog(traceLog);
-        return liveHeapBytes();
     }
 
 private:
@@ -93,11 +92,17 @@ private:
 
 TEST_F(Soak, NoRequestFailsAndMemoryDoesNotGrow)
 {
-    const std::int64_t warm = run(2);
-    const std::int64_t growth = run(10) - warm;
+    run(2);
+    const std::vector<Mapping> mapped = mappedMemory();
+    const std::int64_t heap = liveHeapBytes();
+    run(10);
 
     // A sanitizer counts exactly. The C library also counts the free blocks that each thread keeps at hand.
-    EXPECT_LE(growth, isHeapCountExact() ? 64 : 16 * 1024);
+    EXPECT_LE(liveHeapBytes() - heap, isHeapCountExact() ? 64 : 16 * 1024);
+    // Nor does what is mapped outside the heap: a file's view, pages asked of the system directly.
+    if (isMappedMemoryExact()) {
+        expectNoMoreMappedThan(mapped);
+    }
 }
 
 } // namespace

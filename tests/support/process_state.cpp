@@ -8,11 +8,17 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <psapi.h>
 #include <tlhelp32.h>
 #include <winternl.h>
 #else
+#include "support/null_device.h"
+
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <unistd.h>
 #endif
 
 #include <malloc.h>
@@ -23,10 +29,16 @@
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <span>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace support {
 
@@ -69,6 +81,29 @@ bool isLoaded(const std::filesystem::path& library)
 {
     // Windows compares whole paths, and only with backslashes.
     return GetModuleHandleW(std::filesystem::path(library).make_preferred().c_str()) != nullptr;
+}
+
+/// The system's list, which takes no handle that a leak of handles could have used up, as a snapshot would.
+std::set<std::string> loadedLibraries()
+{
+    std::vector<HMODULE> modules(64);
+    for (DWORD bytes = 0;;) {
+        const auto room = static_cast<DWORD>(std::span(modules).size_bytes());
+        if (!EnumProcessModules(GetCurrentProcess(), modules.data(), room, &bytes)) {
+            fail("no list of the modules");
+        }
+        modules.resize(bytes / sizeof(HMODULE));
+        if (bytes <= room) {
+            break;
+        }
+    }
+    std::set<std::string> libraries;
+    for (const HMODULE module : modules) {
+        std::array<wchar_t, MAX_PATH> path{};
+        const DWORD length = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+        libraries.insert(std::filesystem::path(std::wstring(path.data(), length)).string());
+    }
+    return libraries;
 }
 
 std::set<std::uint64_t> threadsOfThisProcess()
@@ -191,6 +226,59 @@ bool isHeapCountExact()
     return false;
 }
 
+namespace {
+
+/// The stretches of address space that the heaps of the process take: their regions, and the blocks too large for a
+/// region, which have an allocation of their own. By the start of each allocation.
+std::set<std::uint64_t> heapAllocations()
+{
+    std::vector<HANDLE> heaps(GetProcessHeaps(0, nullptr));
+    heaps.resize(GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data()));
+    std::set<std::uint64_t> allocations;
+    for (HANDLE heap : heaps) {
+        HeapLock(heap);
+        PROCESS_HEAP_ENTRY entry{};
+        while (HeapWalk(heap, &entry)) {
+            MEMORY_BASIC_INFORMATION place{};
+            if (VirtualQuery(entry.lpData, &place, sizeof place) != 0) {
+                allocations.insert(reinterpret_cast<std::uintptr_t>(place.AllocationBase));
+            }
+        }
+        HeapUnlock(heap);
+    }
+    return allocations;
+}
+
+} // namespace
+
+std::vector<Mapping> mappedMemory()
+{
+    const std::set<std::uint64_t> heaps = heapAllocations();
+    std::vector<Mapping> mappings;
+    MEMORY_BASIC_INFORMATION region{};
+    for (const auto* address = static_cast<const std::byte*>(nullptr);
+         VirtualQuery(address, &region, sizeof region) != 0;
+         address = static_cast<const std::byte*>(region.BaseAddress) + region.RegionSize) {
+        if (region.State != MEM_COMMIT || heaps.contains(reinterpret_cast<std::uintptr_t>(region.AllocationBase))) {
+            continue;
+        }
+        std::array<wchar_t, MAX_PATH> path{};
+        const DWORD length = region.Type == MEM_PRIVATE
+                                 ? 0
+                                 : GetMappedFileNameW(GetCurrentProcess(), region.BaseAddress, path.data(),
+                                                      static_cast<DWORD>(path.size()));
+        mappings.push_back({.start = reinterpret_cast<std::uintptr_t>(region.BaseAddress),
+                            .size = region.RegionSize,
+                            .file = std::filesystem::path(std::wstring(path.data(), length)).string()});
+    }
+    return mappings;
+}
+
+bool isMappedMemoryExact()
+{
+    return true;
+}
+
 #else
 
 namespace {
@@ -217,6 +305,20 @@ bool isLoaded(const std::filesystem::path& library)
         dlclose(loaded);
     }
     return loaded != nullptr;
+}
+
+std::set<std::string> loadedLibraries()
+{
+    std::set<std::string> libraries;
+    dl_iterate_phdr(
+        [](dl_phdr_info* library, std::size_t, void* found) {
+            if (library->dlpi_name[0] != '\0') {
+                static_cast<std::set<std::string>*>(found)->insert(library->dlpi_name);
+            }
+            return 0;
+        },
+        &libraries);
+    return libraries;
 }
 
 std::set<std::uint64_t> threadsOfThisProcess()
@@ -278,6 +380,39 @@ bool isHeapCountExact()
     return sanitizerHeapBytes != nullptr;
 }
 
+std::vector<Mapping> mappedMemory()
+{
+    std::ifstream maps("/proc/self/maps");
+    if (!maps) {
+        throw std::system_error(errno, std::generic_category(), "no list of the mappings");
+    }
+    std::vector<Mapping> mappings;
+    for (std::string line; std::getline(maps, line);) {
+        // start-end permissions offset device inode path
+        std::istringstream fields(line);
+        std::uint64_t start = 0;
+        std::uint64_t end = 0;
+        char dash = 0;
+        std::string permissions;
+        std::string ignored;
+        std::string path;
+        fields >> std::hex >> start >> dash >> end >> permissions >> ignored >> ignored >> ignored;
+        std::getline(fields >> std::ws, path);
+        // Addresses that are only reserved, or the guard of a stack; the C library's heap; the main thread's stack,
+        // which the system grows as it is used.
+        if (permissions.starts_with("---") || path == "[heap]" || path == "[stack]") {
+            continue;
+        }
+        mappings.push_back({.start = start, .size = end - start, .file = path});
+    }
+    return mappings;
+}
+
+bool isMappedMemoryExact()
+{
+    return sanitizerHeapBytes == nullptr;
+}
+
 #endif
 
 namespace {
@@ -285,41 +420,104 @@ namespace {
 std::set<std::uint64_t> handlesIn(ProcessState::Scope scope)
 {
     std::set<std::uint64_t> handles = openHandlesOfThisProcess();
-    if (scope == ProcessState::Scope::filesAndThreads) {
+    if (scope == ProcessState::Scope::leftovers) {
         std::erase_if(handles, [](std::uint64_t handle) { return !isFile(handle); });
     }
     return handles;
 }
 
-/// Each of `numbers` that `before` lacks, and what it stands for.
+/// Each of `numbers` that `before` lacks, and what it stands for; past the first few, how many more. A leak on a path
+/// that runs often may leave thousands.
 std::string namedSince(const std::set<std::uint64_t>& numbers, const std::set<std::uint64_t>& before,
                        std::string (*name)(std::uint64_t))
 {
-    std::string named;
-    for (const std::uint64_t number : numbers) {
-        if (before.contains(number)) {
-            continue;
-        }
-        named.append(" ").append(std::to_string(number));
+    constexpr std::size_t named = 32;
+    std::vector<std::uint64_t> since;
+    std::ranges::set_difference(numbers, before, std::back_inserter(since));
+    std::string text;
+    for (const std::uint64_t number : std::span(since).first(std::min(since.size(), named))) {
+        text.append(" ").append(std::to_string(number));
         if (const std::string what = name(number); !what.empty()) {
-            named.append(" (").append(what).append(")");
+            text.append(" (").append(what).append(")");
         }
     }
-    return named;
+    if (since.size() > named) {
+        text.append(" and ").append(std::to_string(since.size() - named)).append(" more");
+    }
+    return text;
+}
+
+std::uint64_t bytesIn(const std::vector<Mapping>& mappings)
+{
+    std::uint64_t bytes = 0;
+    for (const Mapping& mapping : mappings) {
+        bytes += mapping.size;
+    }
+    return bytes;
+}
+
+/// Each part of the stretches `now` that none of `before` covers, with the parts that touch joined, as one mapping of
+/// the system's may hold many of the program's. Both are in the order of their addresses.
+std::vector<Mapping> mappedSince(const std::vector<Mapping>& before, const std::vector<Mapping>& now)
+{
+    std::vector<Mapping> since;
+    const auto add = [&](std::uint64_t start, std::uint64_t end, const std::string& file) {
+        if (!since.empty() && since.back().start + since.back().size == start && since.back().file == file) {
+            since.back().size += end - start;
+        } else {
+            since.push_back({.start = start, .size = end - start, .file = file});
+        }
+    };
+    for (const Mapping& mapping : now) {
+        std::uint64_t from = mapping.start;
+        const std::uint64_t end = mapping.start + mapping.size;
+        for (const Mapping& old : before) {
+            if (old.start >= end) {
+                break;
+            }
+            if (old.start > from) {
+                add(from, old.start, mapping.file);
+            }
+            from = std::max(from, old.start + old.size);
+        }
+        if (from < end) {
+            add(from, end, mapping.file);
+        }
+    }
+    return since;
 }
 
 } // namespace
 
+void expectNoMoreMappedThan(const std::vector<Mapping>& before)
+{
+    const std::vector<Mapping> now = mappedMemory();
+    std::ostringstream named;
+    for (const Mapping& mapping : mappedSince(before, now)) {
+        named << " " << mapping.size << " bytes at 0x" << std::hex << mapping.start << std::dec << " ("
+              << (mapping.file.empty() ? "memory of its own" : mapping.file) << ")";
+    }
+    EXPECT_LE(bytesIn(now), bytesIn(before)) << "mapped since:" << named.str();
+}
+
 ProcessState ProcessState::now(Scope scope)
 {
-    if (scope == Scope::filesAndThreads) {
+    if (scope == Scope::leftovers) {
         // On Windows GoogleTest starts a thread to watch a thread that first traces or fails, and keeps it for as long
         // as that thread runs: for this one, to the end of the program.
         const testing::ScopedTrace watched(__FILE__, __LINE__, "");
+#ifndef _WIN32
+        // The first reading of the HBA API wrapper's configuration, in a program that hands it the stand-in's, loads
+        // the vendor library for the rest of the program (hba_conf_redirect.cpp), whatever the provider does.
+        if (std::FILE* configuration = std::fopen("/etc/hba.conf", "r")) {
+            std::fclose(configuration);
+        }
+#endif
     }
     return {.scope = scope,
             .threads = threadsOfThisProcess(),
             .handles = handlesIn(scope),
+            .libraries = loadedLibraries(),
             .windowsObjects = scope == Scope::everything ? win32::openHandles() : 0};
 }
 
@@ -341,6 +539,9 @@ void expectSameAs(const ProcessState& before)
     }
     const std::set<std::uint64_t> handles = handlesIn(before.scope);
     EXPECT_EQ(handles, before.handles) << "opened since:" << namedSince(handles, before.handles, whatIsOpen);
+    std::vector<std::string> loadedSince;
+    std::ranges::set_difference(loadedLibraries(), before.libraries, std::back_inserter(loadedSince));
+    EXPECT_THAT(loadedSince, testing::IsEmpty()) << "shared libraries loaded since and still loaded";
     const testing::TestInfo* const test = testing::UnitTest::GetInstance()->current_test_info();
     const bool leakedBefore = test != nullptr && test == testThatLeakedAThread;
     std::set<std::uint64_t> threads;
@@ -359,13 +560,29 @@ void expectSameAs(const ProcessState& before)
                               << (leakedBefore ? " (looked at once, as the test has leaked a thread before)" : "");
 }
 
-FilesAndThreadsCheck::~FilesAndThreadsCheck()
+LeftoversCheck::LeftoversCheck()
 {
+#ifndef _WIN32
+    m_spare = open(nullDevice, O_RDONLY | O_CLOEXEC);
+#endif
+    m_atStart = ProcessState::now(ProcessState::Scope::leftovers);
+    if (m_spare >= 0) {
+        m_atStart.handles.erase(static_cast<std::uint64_t>(m_spare));
+    }
+}
+
+LeftoversCheck::~LeftoversCheck()
+{
+#ifndef _WIN32
+    if (m_spare >= 0) {
+        close(m_spare);
+    }
+#endif
     // What the system would not tell fails the test as well, and must not end the program.
     try {
         expectSameAs(m_atStart);
     } catch (const std::exception& error) {
-        ADD_FAILURE() << "cannot compare the files and threads: " << error.what();
+        ADD_FAILURE() << "cannot compare what the process holds: " << error.what();
     }
 }
 

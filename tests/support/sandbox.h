@@ -43,8 +43,8 @@ private:
 };
 
 /// That directory, on a host "testhost" at 192.0.2.7 whose clock is fake and which has no console to interrupt. At its
-/// end the test must have closed every file that it opened and ended every thread that it started, on whatever path
-/// it took.
+/// end the test must have closed every file that it opened, ended every thread that it started and unloaded every
+/// library that it loaded, on whatever path it took.
 class Sandbox {
 public:
     Sandbox();
@@ -53,7 +53,7 @@ public:
 private:
     ExampleDirectory m_directory;
     /// From the moment that the host is set up until it is put back.
-    std::optional<FilesAndThreadsCheck> m_leftovers;
+    std::optional<LeftoversCheck> m_leftovers;
 };
 
 /// Lets that much time pass for the polling thread, and waits until it has done all that falls into it.
