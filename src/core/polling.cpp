@@ -233,6 +233,10 @@ void CoreResumeScan(Scans& scans)
     if (!OSSIsRunning() || (!found && scans.position == stoppedAt)) {
         return;
     }
+    if (found) {
+        CoreLog(LogLevel::info, "CorePollingLoop:  Found HBAs from instance (%d) on - Notifying clients of change",
+                *stoppedAt);
+    }
     Complete(before, std::move(scans.kept), scans);
     if (found) {
         NotifyRebuilt();

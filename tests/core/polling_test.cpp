@@ -1324,8 +1324,13 @@ TEST_P(LossInARebuild, IsLookedForAtEachPollWithoutARebuildUntilItOpens)
         polled = poll();
     }
     EXPECT_EQ(polls, loss.polls);
-    EXPECT_EQ(linesWith(support::takeLog(support::coreLog), "Rebuilding CoreDB - Notifying"),
+    const std::string log = support::takeLog(support::coreLog);
+    EXPECT_EQ(linesWith(log, "Rebuilding CoreDB - Notifying"),
               "Info: CorePollingLoop:  Rebuilding CoreDB - Notifying clients of change\n");
+    EXPECT_EQ(linesWith(log, "Found HBAs"), loss.busyOpens == 0 ? ""
+                                                                : "Info: CorePollingLoop:  Found HBAs from instance (" +
+                                                                      std::to_string(loss.instance) +
+                                                                      ") on - Notifying clients of change\n");
     const CoreLock lock;
     EXPECT_EQ(CoreGetDB().devices.size(), loss.adapters);
 }
