@@ -1350,6 +1350,30 @@ INSTANTIATE_TEST_SUITE_P(
                     2}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// An instance is an adapter's place in the library's list, so a card removed moves each card after it to the place
+// before. A scan that goes on where it stopped cannot tell that from a card removed.
+TEST_F(Polling, ACardMovedToAnotherInstanceWhileItIsLookedForIsFoundThere)
+{
+    fabric::change([](fabric::Fabric& fabric) {
+        fabric.ports.push_back(makePort(2, {makeTarget(2)}));
+        fabric.ports[1].state = offline;
+    });
+    start();
+    EXPECT_THAT(takeNotifications(), ElementsAre("1: state 0001"));
+    fabric::change([](fabric::Fabric& fabric) {
+        fabric.ports[0].events = {fabricChange};
+        fabric.scripts.push_back({.call = "KVOpenDevice", .port = 1U, .times = 1, .status = busy});
+    });
+    EXPECT_EQ(poll(), (Texts{"0: state 8010", "1: state 1001", "0: rebuilt"}));
+
+    fabric::change([](fabric::Fabric& fabric) { fabric.ports.erase(fabric.ports.begin()); });
+    EXPECT_EQ((std::vector{poll(), poll()}), (std::vector<Texts>{{"0: rebuilt"}, {"0: state 1001"}}))
+        << "it is found, and still knows that clients were told that its port is down";
+    const CoreLock lock;
+    ASSERT_EQ(CoreGetDB().devices.size(), 1U);
+    EXPECT_EQ(device().portWWN(), (Wwn{0x21, 0x00, 0x00, 0xAA, 0xBB, 0xCC, 0xDD, 0x02}));
+}
+
 /// An adapter that is busy at open for 20 polls, from the first scan on or from a rebuild on, among that many cards.
 struct BusyStretch {
     const char* name;
