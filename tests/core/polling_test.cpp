@@ -1374,6 +1374,32 @@ TEST_F(Polling, ACardMovedToAnotherInstanceWhileItIsLookedForIsFoundThere)
     EXPECT_EQ(device().portWWN(), (Wwn{0x21, 0x00, 0x00, 0xAA, 0xBB, 0xCC, 0xDD, 0x02}));
 }
 
+// The first card is busy at each open that follows its close, so no rebuild reaches the second, which is removed.
+TEST_F(Polling, ACardRemovedWhileItIsLookedForCostsOneRebuild)
+{
+    fabric::change([](fabric::Fabric& fabric) { fabric.ports.push_back(makePort(2, {makeTarget(2)})); });
+    start();
+    takeNotifications();
+    bool closed = false;
+    fabric::observeCalls([&closed](const fabric::Call& call) {
+        if (call.name == "KVCloseDevice" && call.port == 0U) {
+            closed = true;
+        } else if (call.name == "KVOpenDevice" && call.port == 0U && std::exchange(closed, false)) {
+            fabric::addScript({.call = call.name, .port = 0U, .times = 1, .status = busy});
+        }
+    });
+    fabric::change([](fabric::Fabric& fabric) { fabric.ports[0].events = {fabricChange}; });
+    EXPECT_EQ(poll(), (Texts{"0: state 8010", "0: rebuilt"}));
+
+    fabric::change([](fabric::Fabric& fabric) { fabric.ports.pop_back(); });
+    const Texts rebuilt{"0: rebuilt"};
+    EXPECT_EQ((std::vector{poll(), poll(), poll(), poll()}),
+              (std::vector<Texts>{{"0: rebuilt", "0: rebuilt"}, rebuilt, {}, {}}));
+    fabric::observeCalls({});
+    const CoreLock lock;
+    EXPECT_EQ(CoreGetDB().devices.size(), 1U);
+}
+
 /// An adapter that is busy at open for 20 polls, from the first scan on or from a rebuild on, among that many cards.
 struct BusyStretch {
     const char* name;
