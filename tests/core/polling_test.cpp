@@ -462,6 +462,13 @@ TEST_P(UnreadAtEveryScan, IsScannedAgainOnlyWhenARebuildFindsOtherTargetsBehindI
     } cases[] = {
         {"another target", [](fabric::Fabric& fabric) { fabric.ports[0].targets[0] = makeTarget(4); }, true},
         {"another logical unit", [](fabric::Fabric& fabric) { fabric.ports[0].targets[0].luns[0].number = 3; }, true},
+        {"a second target", [](fabric::Fabric& fabric) { fabric.ports[0].targets.push_back(makeTarget(6)); }, true},
+        // The port database gives it, after the other.
+        {"the same, with the first target's read failing",
+         [](fabric::Fabric& fabric) {
+             fabric.scripts.push_back({.call = "KVGetDiscTargetProperty", .port = 0U, .times = 1, .status = busy});
+         },
+         false},
         {"the same", [](fabric::Fabric&) {}, false},
         {"a new target behind the other adapter",
          [](fabric::Fabric& fabric) { fabric.ports[1].targets.push_back(makeTarget(5)); }, false},
@@ -1458,6 +1465,14 @@ INSTANTIATE_TEST_SUITE_P(, BusyForLong,
                                          BusyStretch{"TheFirstOfTwoFromARebuild", 2, 0, false}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+TEST_F(Polling, AnAdapterBusyAtTheFirstScanAloneIsListedAtTheFirstPoll)
+{
+    fabric::addScript({.call = "KVOpenDevice", .port = 0U, .times = 1, .status = busy});
+    start();
+    EXPECT_THAT(takeNotifications(), ElementsAre("0: rebuilt"));
+    EXPECT_EQ(targetCount(), 1U);
+}
+
 using Rebuild = CoreTest;
 
 void rebuild()
@@ -1620,6 +1635,7 @@ TEST_F(Rebuild, ANewRecordTakesTheHistoryOfTheRecordOfTheSamePort)
         {"another card", {}, makePort(3), {}, false},
         {"another card whose port is unread", {}, makePort(3), {portUnread}, false},
         {"another card after one whose port was unread", {portUnread}, makePort(3), {}, false},
+        {"another card after one whose node was unread", {nodeUnread}, makePort(3), {}, false},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
