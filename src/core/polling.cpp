@@ -78,10 +78,13 @@ void Restore(const DeviceSnapshot& old, CoreDevice& device)
     }
 }
 
+/// A rebuild scans every instance from the first; a scan that goes on where one stopped scans those after.
+enum class ScanKind { rebuild, resumed };
+
 /// Hands to each record of the inventory from `first` on, which the last scan made, what the old record of the same
 /// port had: each old record to one new record at most, by name before instance, the inventory's own before those
-/// kept. What the scan has not reached yet is kept.
-void HandOn(std::size_t first, std::vector<DeviceSnapshot> old, Scans& scans)
+/// kept. What a rebuild has not reached yet is kept, and so is what a resumed scan has not found.
+void HandOn(std::size_t first, std::vector<DeviceSnapshot> old, Scans& scans, ScanKind kind)
 {
     auto& devices = CoreGetDB().devices;
     std::vector<CoreDevice*> made;
@@ -107,10 +110,16 @@ void HandOn(std::size_t first, std::vector<DeviceSnapshot> old, Scans& scans)
             Restore(old[index], *successors[index]);
             continue;
         }
-        CoreLog(LogLevel::debug, "DeviceStatePersist: Cannot find HBA - instance (%d) to maintain",
-                old[index].instance);
-        if (scans.position && old[index].instance >= *scans.position) {
+        const bool reached = !scans.position || old[index].instance < *scans.position;
+        if (kind == ScanKind::resumed) {
+            old[index].passed = reached;
             scans.kept.push_back(std::move(old[index]));
+        } else if (!old[index].passed) {
+            CoreLog(LogLevel::debug, "DeviceStatePersist: Cannot find HBA - instance (%d) to maintain",
+                    old[index].instance);
+            if (!reached) {
+                scans.kept.push_back(std::move(old[index]));
+            }
         }
     }
 }
@@ -126,10 +135,10 @@ void Scan(Scans& scans, bool fabricPass)
 }
 
 /// The records from `first` on are new: they get the start's annotations and what `old` had.
-void Complete(std::size_t first, std::vector<DeviceSnapshot> old, Scans& scans)
+void Complete(std::size_t first, std::vector<DeviceSnapshot> old, Scans& scans, ScanKind kind)
 {
     Survive(CoreAnnotateDevices);
-    Survive([&] { HandOn(first, std::move(old), scans); });
+    Survive([&] { HandOn(first, std::move(old), scans, kind); });
 }
 
 void NotifyRebuilt()
@@ -176,11 +185,14 @@ void Poll(bool firstPoll, Scans& scans)
 
     // What the first poll finds, the scan that has just ended may have seen already. A handler that still asks at
     // the next poll, because the change came after its adapter was scanned, gets its rebuild then.
-    if (!firstPoll && (eventsAsk || portsAsk)) {
+    const bool asked = !firstPoll && (eventsAsk || portsAsk);
+    if (!asked && scans.position) {
+        CoreResumeScan(scans);
+    }
+    // A card removed moves each card after it to the instance before, where only a rebuild looks.
+    if (asked || std::ranges::any_of(scans.kept, &DeviceSnapshot::passed)) {
         CoreLog(LogLevel::info, "CorePollingLoop:  Rebuilding CoreDB - Notifying clients of change");
         DeviceStatePersist(scans);
-    } else if (scans.position) {
-        CoreResumeScan(scans);
     }
 }
 
@@ -219,7 +231,7 @@ void DeviceStatePersist(Scans& scans)
     scans.position = 0;
     Scan(scans, true);
     if (OSSIsRunning()) {
-        Complete(0, std::move(old), scans);
+        Complete(0, std::move(old), scans, ScanKind::rebuild);
         NotifyRebuilt();
     }
 }
@@ -237,7 +249,7 @@ void CoreResumeScan(Scans& scans)
         CoreLog(LogLevel::info, "CorePollingLoop:  Found HBAs from instance (%d) on - Notifying clients of change",
                 *stoppedAt);
     }
-    Complete(before, std::move(scans.kept), scans);
+    Complete(before, std::move(scans.kept), scans, ScanKind::resumed);
     if (found) {
         NotifyRebuilt();
     }

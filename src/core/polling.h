@@ -22,15 +22,18 @@ struct DeviceSnapshot {
     std::uint32_t state;
     AdapterHistory history;
     TargetsFound targets;
+    /// A scan that went on where a rebuild stopped has passed its instance without finding it: the card was removed,
+    /// or a card before it was, which moves it to the instance before. The next rebuild is the last to look for it.
+    bool passed = false;
 };
 
 /// Where the scans of the inventory stand. A scan stops short at an adapter that fails to open, and each poll opens it
-/// again until it is free, at no cost while it is not: only what it finds is news. What the adapters that the scan has
-/// not reached had is kept for the records that it makes of them; what it has passed without finding them is gone. So
-/// it keeps one adapter at most for each instance.
+/// again until it is free, at no cost while it is not: only what it finds is news. What the adapters that a rebuild
+/// has not reached had is kept for the records that a scan makes of them; what a rebuild has passed without finding
+/// them is gone. So it keeps one adapter at most for each instance.
 struct Scans {
     ScanPosition position;            ///< none once the last scan has passed the last adapter
-    std::vector<DeviceSnapshot> kept; ///< of adapters at or past that position, which a scan has not found again
+    std::vector<DeviceSnapshot> kept; ///< of adapters that the last rebuild did not reach, and no scan found since
 };
 
 /// Replaces the inventory with a fresh scan, keeping what is known of ports that are down, and notifies of it. The

@@ -461,6 +461,13 @@ TEST_P(UnreadAtEveryScan, IsScannedAgainOnlyWhenARebuildFindsOtherTargetsBehindI
     } cases[] = {
         {"another target", [](fabric::Fabric& fabric) { fabric.ports[0].targets[0] = makeTarget(4); }, true},
         {"another logical unit", [](fabric::Fabric& fabric) { fabric.ports[0].targets[0].luns[0].number = 3; }, true},
+        {"a second target", [](fabric::Fabric& fabric) { fabric.ports[0].targets.push_back(makeTarget(6)); }, true},
+        // The port database gives it, after the other.
+        {"the same, with the first target's read failing",
+         [](fabric::Fabric& fabric) {
+             fabric.scripts.push_back({.call = "KVGetDiscTargetProperty", .port = 0U, .times = 1, .status = busy});
+         },
+         false},
         {"the same", [](fabric::Fabric&) {}, false},
         {"a new target behind the other adapter",
          [](fabric::Fabric& fabric) { fabric.ports[1].targets.push_back(makeTarget(5)); }, false},
@@ -1354,6 +1361,56 @@ INSTANTIATE_TEST_SUITE_P(
                     2}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// An instance is an adapter's place in the library's list, so a card removed moves each card after it to the place
+// before. A scan that goes on where it stopped cannot tell that from a card removed.
+TEST_F(Polling, ACardMovedToAnotherInstanceWhileItIsLookedForIsFoundThere)
+{
+    fabric::change([](fabric::Fabric& fabric) {
+        fabric.ports.push_back(makePort(2, {makeTarget(2)}));
+        fabric.ports[1].state = offline;
+    });
+    start();
+    EXPECT_THAT(takeNotifications(), ElementsAre("1: state 0001"));
+    fabric::change([](fabric::Fabric& fabric) {
+        fabric.ports[0].events = {fabricChange};
+        fabric.scripts.push_back({.call = "KVOpenDevice", .port = 1U, .times = 1, .status = busy});
+    });
+    EXPECT_EQ(poll(), (Texts{"0: state 8010", "1: state 1001", "0: rebuilt"}));
+
+    fabric::change([](fabric::Fabric& fabric) { fabric.ports.erase(fabric.ports.begin()); });
+    EXPECT_EQ((std::vector{poll(), poll()}), (std::vector<Texts>{{"0: rebuilt"}, {"0: state 1001"}}))
+        << "it is found, and still knows that clients were told that its port is down";
+    const CoreLock lock;
+    ASSERT_EQ(CoreGetDB().devices.size(), 1U);
+    EXPECT_EQ(device().portWWN(), (Wwn{0x21, 0x00, 0x00, 0xAA, 0xBB, 0xCC, 0xDD, 0x02}));
+}
+
+// The first card is busy at each open that follows its close, so no rebuild reaches the second, which is removed.
+TEST_F(Polling, ACardRemovedWhileItIsLookedForCostsOneRebuild)
+{
+    fabric::change([](fabric::Fabric& fabric) { fabric.ports.push_back(makePort(2, {makeTarget(2)})); });
+    start();
+    takeNotifications();
+    bool closed = false;
+    fabric::observeCalls([&closed](const fabric::Call& call) {
+        if (call.name == "KVCloseDevice" && call.port == 0U) {
+            closed = true;
+        } else if (call.name == "KVOpenDevice" && call.port == 0U && std::exchange(closed, false)) {
+            fabric::addScript({.call = call.name, .port = 0U, .times = 1, .status = busy});
+        }
+    });
+    fabric::change([](fabric::Fabric& fabric) { fabric.ports[0].events = {fabricChange}; });
+    EXPECT_EQ(poll(), (Texts{"0: state 8010", "0: rebuilt"}));
+
+    fabric::change([](fabric::Fabric& fabric) { fabric.ports.pop_back(); });
+    const Texts rebuilt{"0: rebuilt"};
+    EXPECT_EQ((std::vector{poll(), poll(), poll(), poll()}),
+              (std::vector<Texts>{{"0: rebuilt", "0: rebuilt"}, rebuilt, {}, {}}));
+    fabric::observeCalls({});
+    const CoreLock lock;
+    EXPECT_EQ(CoreGetDB().devices.size(), 1U);
+}
+
 /// An adapter that is busy at open for 20 polls, from the first scan on or from a rebuild on, among that many cards.
 struct BusyStretch {
     const char* name;
@@ -1408,6 +1465,14 @@ INSTANTIATE_TEST_SUITE_P(, BusyForLong,
                                          BusyStretch{"TheSecondFromARebuild", 2, 1, false},
                                          BusyStretch{"TheFirstOfTwoFromARebuild", 2, 0, false}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(Polling, AnAdapterBusyAtTheFirstScanAloneIsListedAtTheFirstPoll)
+{
+    fabric::addScript({.call = "KVOpenDevice", .port = 0U, .times = 1, .status = busy});
+    start();
+    EXPECT_THAT(takeNotifications(), ElementsAre("0: rebuilt"));
+    EXPECT_EQ(targetCount(), 1U);
+}
 
 using Rebuild = CoreTest;
 
@@ -1571,6 +1636,7 @@ TEST_F(Rebuild, ANewRecordTakesTheHistoryOfTheRecordOfTheSamePort)
         {"another card", {}, makePort(3), {}, false},
         {"another card whose port is unread", {}, makePort(3), {portUnread}, false},
         {"another card after one whose port was unread", {portUnread}, makePort(3), {}, false},
+        {"another card after one whose node was unread", {nodeUnread}, makePort(3), {}, false},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
