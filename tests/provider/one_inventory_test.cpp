@@ -378,8 +378,12 @@ TEST_F(OneInventory, EveryAssociationAnswersWithWhatOneStateGivesWhileThePollsRe
             for (int client = 0; client < clients; ++client) {
                 running.emplace_back("a client's requests of every association", askAround);
             }
-            // Until every client has asked every question at least once while the states alternate.
-            for (; rebuilds < fewestRebuilds || clientsThatAskedAll < clients; ++rebuilds) {
+            // Until every client has asked every question at least once while the states alternate. A client ends
+            // before only if a request fails, which get() then shows.
+            const auto anyEnded = [&running] {
+                return std::ranges::any_of(running, [](const Task<void>& client) { return client.endsWithin({}); });
+            };
+            for (; (rebuilds < fewestRebuilds || clientsThatAskedAll < clients) && !anyEnded(); ++rebuilds) {
                 nextStep();
                 show((rebuilds + 1) % 2);
             }
