@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <string>
 
-// The core critical section guards the inventory. A request takes it after the request mutex, never before. Each of
-// these logs its own failure.
+// The core critical section guards the inventory. A request takes it after the request mutex, never before. Like the
+// Windows mutex that it is, its owner may take it again: an association holds it across the walks of its endpoints,
+// and each walk takes it too. Each of these logs its own failure.
 bool OSSInitCriticalSection();
 void OSSDeleteCriticalSection();
 void OSSEnterCriticalSection();

@@ -1,7 +1,10 @@
 #include "model/association_class.h"
 
+#include "core/oss.h"
+
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 namespace Pegasus {
@@ -27,6 +30,18 @@ std::vector<bool> testEach(std::span<const CIMObjectPath> paths, Test test)
     return passed;
 }
 
+using Endpoints = std::vector<std::shared_ptr<const InstanceClassProvider>>;
+
+/// By role; null for one that is built anew.
+Endpoints processWideEndpoints(const AssociationRule& rule, const CIMOMHandle& cimom)
+{
+    Endpoints endpoints;
+    for (const AssociationRole& role : rule.roles) {
+        endpoints.push_back(role.endpoint.isProcessWide ? role.endpoint.obtain(cimom) : nullptr);
+    }
+    return endpoints;
+}
+
 } // namespace
 
 AssociationClassProvider::AssociationClassProvider(const AssociationRule& rule, const CIMOMHandle& cimom,
@@ -38,23 +53,40 @@ AssociationClassProvider::AssociationClassProvider(const AssociationRule& rule, 
     writeProviderLog("Inside ", rule.className,
                      endpointShape != nullptr ? " constructor#1...\n" : " constructor#2...\n");
 
-    // Every request has its endpoints shaped by the server, so all of them fail alike when a class is missing there.
-    const InstanceShape complete{context};
-    for (const AssociationRole& role : rule.roles) {
-        const auto endpoints = role.endpoint.obtain(cimom);
-        const Array<CIMInstance> instances =
-            endpoints->enumInstances(role.endpoint.className, endpointShape != nullptr ? *endpointShape : complete);
-        if (endpointShape != nullptr) {
-            m_instances.push_back(instances);
-        }
-        m_paths.push_back(endpoints->enumInstanceNames());
-    }
+    takeEndpoints(cimom, context, endpointShape);
 
     trace(": Inside buildAssociations.\n");
     m_host.emplace();
     m_associations = rule.buildAssociations(rule, m_paths);
     trace(rule.trace.capitalLeaving ? ": Leaving" : ": leaving", " buildAssociations.\n");
     writeProviderLog("Leaving initialize...\n");
+}
+
+void AssociationClassProvider::takeEndpoints(const CIMOMHandle& cimom, const OperationContext& context,
+                                             const InstanceShape* endpointShape)
+{
+    // The endpoints that are built anew walk the inventory. With the core critical section held across all of them,
+    // no rebuild comes between two walks, and the association joins the endpoints of one inventory. Their shaping
+    // asks the server for class definitions meanwhile, which it answers without waiting for the polling thread, the
+    // one thread that waits for the section while requests run. A process-wide endpoint reads no inventory, and is
+    // obtained first: its first use may ask the server for an instance, which is more than a definition.
+    Endpoints endpoints = processWideEndpoints(m_rule, cimom);
+    const CoreLock inventory;
+    // Every request has its endpoints shaped by the server, so all of them fail alike when a class is missing there.
+    const InstanceShape complete{context};
+    for (std::size_t role = 0; role < m_rule.roles.size(); ++role) {
+        const InstanceSource& source = m_rule.roles[role].endpoint;
+        auto& endpoint = endpoints[role];
+        if (!endpoint) {
+            endpoint = source.obtain(cimom);
+        }
+        const Array<CIMInstance> instances =
+            endpoint->enumInstances(source.className, endpointShape != nullptr ? *endpointShape : complete);
+        if (endpointShape != nullptr) {
+            m_instances.push_back(instances);
+        }
+        m_paths.push_back(endpoint->enumInstanceNames());
+    }
 }
 
 Array<CIMKeyBinding> AssociationClassProvider::keysOf(const EndpointTuple& association) const

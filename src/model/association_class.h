@@ -90,6 +90,9 @@ protected:
     const Tuples& associations() const { return m_associations; }
 
 private:
+    /// Fills m_paths and m_instances.
+    void takeEndpoints(const CIMOMHandle& cimom, const OperationContext& context, const InstanceShape* endpointShape);
+
     Matches traverse(const Traversal& request) const;
     Tuples findReferences(const Traversal& request) const;
 

@@ -25,6 +25,9 @@ class Cimom : public Pegasus::Internal::Cimom {
 public:
     explicit Cimom(std::shared_ptr<const Repository> repository) : m_repository(std::move(repository)) {}
 
+    /// Answers at once, whatever the provider's other threads are doing. The provider relies on that: it asks for
+    /// definitions while it holds its inventory's lock, for which its polling thread may be waiting. A real server
+    /// answers so too, in its own process and in a provider agent, also while alerts go out.
     Pegasus::CIMClass getClass(const Pegasus::CIMNamespaceName& nameSpace, const Pegasus::CIMName& className,
                                bool localOnly, bool includeQualifiers,
                                const Pegasus::CIMPropertyList& propertyList) override;
