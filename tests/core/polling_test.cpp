@@ -1361,6 +1361,24 @@ INSTANTIATE_TEST_SUITE_P(
                     2}),
     [](const auto& test) { return std::string(test.param.name); });
 
+TEST_F(Polling, WhatAnAdapterThatIsLookedForHadOutlastsTheRebuildsMeanwhile)
+{
+    fabric::change([](fabric::Fabric& fabric) {
+        fabric.ports.push_back(makePort(2, {makeTarget(2)}));
+        fabric.ports[1].state = offline;
+    });
+    start();
+    EXPECT_THAT(takeNotifications(), ElementsAre("1: state 0001"));
+    fabric::addScript({.call = "KVOpenDevice", .port = 1U, .times = 2, .status = busy});
+    for (const Texts& rebuilt :
+         {Texts{"0: state 8010", "1: state 1001", "0: rebuilt"}, {"0: state 8010", "0: rebuilt"}}) {
+        setPort(online, {fabricChange});
+        EXPECT_EQ(poll(), rebuilt);
+    }
+    EXPECT_EQ((std::vector{poll(), poll()}), (std::vector<Texts>{{"0: rebuilt"}, {"1: state 1001"}}))
+        << "it still knows that clients were told that its port is down";
+}
+
 // An instance is an adapter's place in the library's list, so a card removed moves each card after it to the place
 // before. A scan that goes on where it stopped cannot tell that from a card removed.
 TEST_F(Polling, ACardMovedToAnotherInstanceWhileItIsLookedForIsFoundThere)
@@ -1505,21 +1523,32 @@ TEST_F(Rebuild, KeepsOnlyTheLinkDownBitsOfAdaptersThatRemain)
 
 TEST_F(Rebuild, AnAdapterWhosePortCouldNotBeReadIsKnownByItsInstance)
 {
-    for (const bool unreadBefore : {true, false}) {
-        SCOPED_TRACE(unreadBefore ? "unread before the rebuild" : "unread in the rebuild");
-        const fabric::Script unread{.call = "KVGetHbaDevicePortProperty", .port = 1U, .times = 1, .status = busy};
-        fabric::Fabric fabric{.ports = {makePort(1), makePort(2)}};
-        if (unreadBefore) {
-            fabric.scripts = {unread};
-        }
-        scan(fabric);
-        device(1).state = 0x1001;
-        if (!unreadBefore) {
-            fabric::addScript(unread);
-        }
+    constexpr std::optional<std::uint32_t> none;
+    const struct {
+        const char* name;
+        std::optional<std::uint32_t> unreadBefore; ///< the adapter whose port the scan before the rebuild cannot read
+        std::optional<std::uint32_t> unreadIn;     ///< and the one whose port the rebuild cannot read
+        std::size_t down;
+    } cases[] = {
+        {"unread before the rebuild", 1U, none, 1},
+        {"unread in the rebuild", none, 1U, 1},
+        {"two names unread, of two ports", 0U, 1U, 0},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto unread = [](std::optional<std::uint32_t> port) {
+            return port ? std::vector<fabric::Script>{{.call = "KVGetHbaDevicePortProperty",
+                                                       .port = *port,
+                                                       .times = 1,
+                                                       .status = busy}}
+                        : std::vector<fabric::Script>{};
+        };
+        scan({.ports = {makePort(1), makePort(2)}, .scripts = unread(row.unreadBefore)});
+        device(row.down).state = 0x1001;
+        fabric::change([&](fabric::Fabric& fabric) { fabric.scripts = unread(row.unreadIn); });
         rebuild();
-        EXPECT_EQ(device(0).state, 0U);
-        EXPECT_EQ(device(1).state, 0x1001U);
+        EXPECT_EQ(device(row.down).state, 0x1001U);
+        EXPECT_EQ(device(1 - row.down).state, 0U);
     }
 }
 
