@@ -82,8 +82,8 @@ struct DeviceIdentity {
 struct AdapterHistory {
     static constexpr int rescanLimit = 3;
 
-    std::uint32_t lastBatch =
-        0; ///< the word of the last batch of events that set one; the event word is cut by rebuilds
+    /// The word of the last batch of events that set one, which rebuilds do not cut as they cut the event word.
+    std::uint32_t lastBatch = 0;
     std::optional<KVPortState> lastChecked; ///< online or offline, as the last port check that read the port found it
     int rescans = 0;                        ///< since the last news
 

@@ -95,9 +95,12 @@ void HandOn(std::size_t first, std::vector<DeviceSnapshot> old, Scans& scans, Sc
     std::vector<CoreDevice*> successors(old.size(), nullptr);
     for (const auto same : {SamePortName, SameInstance}) {
         for (std::size_t index = 0; index < old.size(); ++index) {
+            if (successors[index] != nullptr) {
+                continue;
+            }
             const auto found =
                 std::ranges::find_if(made, [&](const CoreDevice* device) { return same(old[index], *device); });
-            if (successors[index] == nullptr && found != made.end()) {
+            if (found != made.end()) {
                 successors[index] = *found;
                 made.erase(found);
             }
@@ -175,6 +178,26 @@ void CoreHandleTargetBeacon()
     }
 }
 
+/// Goes on with a scan that stopped short, and notifies of the adapters that it finds.
+void CoreResumeScan(Scans& scans)
+{
+    const ScanPosition stoppedAt = scans.position;
+    const std::size_t before = CoreGetDB().devices.size();
+    Scan(scans, false);
+    const bool found = CoreGetDB().devices.size() != before;
+    if (!OSSIsRunning() || (!found && scans.position == stoppedAt)) {
+        return;
+    }
+    if (found) {
+        CoreLog(LogLevel::info, "CorePollingLoop:  Found HBAs from instance (%d) on - Notifying clients of change",
+                *stoppedAt);
+    }
+    Complete(before, std::move(scans.kept), scans, ScanKind::resumed);
+    if (found) {
+        NotifyRebuilt();
+    }
+}
+
 void Poll(bool firstPoll, Scans& scans)
 {
     const CoreLock lock;
@@ -232,25 +255,6 @@ void DeviceStatePersist(Scans& scans)
     Scan(scans, true);
     if (OSSIsRunning()) {
         Complete(0, std::move(old), scans, ScanKind::rebuild);
-        NotifyRebuilt();
-    }
-}
-
-void CoreResumeScan(Scans& scans)
-{
-    const ScanPosition stoppedAt = scans.position;
-    const std::size_t before = CoreGetDB().devices.size();
-    Scan(scans, false);
-    const bool found = CoreGetDB().devices.size() != before;
-    if (!OSSIsRunning() || (!found && scans.position == stoppedAt)) {
-        return;
-    }
-    if (found) {
-        CoreLog(LogLevel::info, "CorePollingLoop:  Found HBAs from instance (%d) on - Notifying clients of change",
-                *stoppedAt);
-    }
-    Complete(before, std::move(scans.kept), scans, ScanKind::resumed);
-    if (found) {
         NotifyRebuilt();
     }
 }

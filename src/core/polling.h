@@ -39,7 +39,3 @@ struct Scans {
 /// Replaces the inventory with a fresh scan, keeping what is known of ports that are down, and notifies of it. The
 /// caller holds the core critical section.
 void DeviceStatePersist(Scans& scans);
-
-/// Goes on with a scan that stopped short, and notifies of the adapters that it finds. The caller holds the core
-/// critical section.
-void CoreResumeScan(Scans& scans);

@@ -78,6 +78,17 @@ protected:
         }
     }
 
+    /// With a second card, whose port is offline, as the first poll tells.
+    void startWithASecondCardDown()
+    {
+        fabric::change([](fabric::Fabric& fabric) {
+            fabric.ports.push_back(makePort(2, {makeTarget(2)}));
+            fabric.ports[1].state = offline;
+        });
+        start();
+        EXPECT_THAT(takeNotifications(), ElementsAre("1: state 0001"));
+    }
+
     static Texts poll()
     {
         support::advance(8s);
@@ -1363,12 +1374,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Polling, WhatAnAdapterThatIsLookedForHadOutlastsTheRebuildsMeanwhile)
 {
-    fabric::change([](fabric::Fabric& fabric) {
-        fabric.ports.push_back(makePort(2, {makeTarget(2)}));
-        fabric.ports[1].state = offline;
-    });
-    start();
-    EXPECT_THAT(takeNotifications(), ElementsAre("1: state 0001"));
+    startWithASecondCardDown();
     fabric::addScript({.call = "KVOpenDevice", .port = 1U, .times = 2, .status = busy});
     for (const Texts& rebuilt :
          {Texts{"0: state 8010", "1: state 1001", "0: rebuilt"}, {"0: state 8010", "0: rebuilt"}}) {
@@ -1383,12 +1389,7 @@ TEST_F(Polling, WhatAnAdapterThatIsLookedForHadOutlastsTheRebuildsMeanwhile)
 // before. A scan that goes on where it stopped cannot tell that from a card removed.
 TEST_F(Polling, ACardMovedToAnotherInstanceWhileItIsLookedForIsFoundThere)
 {
-    fabric::change([](fabric::Fabric& fabric) {
-        fabric.ports.push_back(makePort(2, {makeTarget(2)}));
-        fabric.ports[1].state = offline;
-    });
-    start();
-    EXPECT_THAT(takeNotifications(), ElementsAre("1: state 0001"));
+    startWithASecondCardDown();
     fabric::change([](fabric::Fabric& fabric) {
         fabric.ports[0].events = {fabricChange};
         fabric.scripts.push_back({.call = "KVOpenDevice", .port = 1U, .times = 1, .status = busy});
